@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+
+// The range slider of the Download page over the used slots, with its SHIFT-drag
+// selection of a portion (slots selStart to selStart + selLength inclusive),
+// and the two portion buttons whose captions and enable states follow it.
+class MemoryRangeSlider {
+public:
+    enum class Pointer { Cross, Selecting };
+
+    int max = 10;
+    int value = 1;
+    int selStart = 0;
+    int selLength = 0;
+    int tickFrequency = 1;
+    bool visible = false;
+    Pointer pointer = Pointer::Cross;
+
+    QString downloadCaption = defaultDownloadCaption();
+    bool downloadEnabled = false;
+    QString eraseCaption = defaultEraseCaption();
+    bool eraseEnabled = false;
+
+    static QString defaultDownloadCaption() { return QStringLiteral("Download Memory Portion"); }
+    static QString defaultEraseCaption() { return QStringLiteral("Erase Memory Portion"); }
+
+    // Pointer pressed: the left button with SHIFT starts a selection at the
+    // thumb; anything else clears the selection and both portion buttons.
+    void mouseDown(bool leftButton, bool shift);
+    // Pointer released: completes a started selection (either drag direction)
+    // and captions both portion buttons with its range.
+    void mouseUp(bool leftButton);
+    // Drag of the thumb (clamped to 1..max).
+    void setValue(int newValue);
+
+    // A selection set directly (the command line's --from/--to): selStart..selStart+length.
+    void select(int start, int length);
+    void clearSelection();
+
+    // Fits the slider to the used slots: shown with ticks from 3 used slots on,
+    // else hidden with both portion buttons reset.
+    void fitTo(int slotsUsed);
+    static int tickFrequencyFor(int slotsUsed);
+    // Erasing a portion always starts at the first slot.
+    bool eraseAllowed() const { return selStart == 1; }
+    bool hasSelection() const { return downloadEnabled; }
+
+private:
+    void resetButtons();
+    void captionButtons();
+};

@@ -1,0 +1,83 @@
+#pragma once
+#include "ConfigurePage.h"
+#include "DownloadPage.h"
+#include "StatusPanels.h"
+#include "TrayIcon.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTimer>
+
+class InstrumentThread;
+class SessionLog;
+
+// The main window ("frmMain"): the four pages on the tab strip, the status
+// bar, the tray icon and its menu, the function keys and the keep-alive
+// timer. It shows state and forwards the user's gestures; the application
+// binding decides what they do.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(SessionLog& log, const QString& appFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ConfigurePage* configurePage() const { return configure_; }
+    DownloadPage* downloadPage() const { return download_; }
+    QWidget* schedulePage() const { return schedule_; }
+    QWidget* settingsPage() const { return settings_; }
+    QTabWidget* tabs() const { return tabs_; }
+    StatusPanels* statusPanels() const { return status_; }
+    TrayIcon* tray() const { return tray_; }
+    QTimer* tmrPing() const { return tmrPing_; }
+
+    // The procedures run there; while it is busy the instrument buttons are
+    // disabled, and closing the window first cancels what runs.
+    void setInstrumentThread(InstrumentThread* thread);
+    // Buttons that talk to the instrument; disabled while a procedure runs.
+    QList<QWidget*> instrumentControls() const;
+
+    // Enables or disables an instrument control as the model wants it; while
+    // a procedure runs it stays disabled and gets this state afterwards.
+    void setControlEnabled(QWidget* control, bool enabled);
+    bool controlWanted(QWidget* control) const;
+    bool isBusy() const { return busy_; }
+
+    // Restore: shown, normal size, in front, focused. Otherwise toggles visibility.
+    void minimizeToTray(bool restore);
+
+    // A balloon that found no notification area: panel 1 and the session log.
+    void showBalloonFallback(const QString& text);
+
+Q_SIGNALS:
+    void helpRequested();
+    // A tray menu choice the binding handles ("auto", "disc", "save", "sched").
+    void trayCommand(const QString& key);
+    // The window is closing and no procedure runs: the shutdown steps.
+    void shuttingDown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildTray();
+    void buildShortcuts();
+    void onTrayMenu(const QString& key);
+    void onBusyChanged(bool busy);
+    void onPanelDoubleClicked(int panel);
+
+    SessionLog& log_;
+    QTabWidget* tabs_ = nullptr;
+    ConfigurePage* configure_ = nullptr;
+    DownloadPage* download_ = nullptr;
+    QWidget* schedule_ = nullptr;
+    QWidget* settings_ = nullptr;
+    StatusPanels* status_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+    QTimer* tmrPing_ = nullptr;
+    InstrumentThread* thread_ = nullptr;
+    QHash<QWidget*, bool> wanted_;
+    bool busy_ = false;
+    int currentTab_ = 0;
+    bool closeWhenIdle_ = false;
+};
