@@ -1,0 +1,179 @@
+#include "QtPrinters.h"
+#include "SilentLine.h"
+#include "SimHost.h"
+#include "TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built tolvi-cli with its data in folder.
+CliRun runCli(const TempFolder& folder, QStringList arguments)
+{
+    arguments.prepend(folder.path());
+    arguments.prepend(QStringLiteral("--data-dir"));
+    QProcess process;
+    process.start(QStringLiteral(TOLVI_BINARY_DIR "/cli/tolvi-cli"), arguments);
+    CliRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+quint16 closedTcpPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+std::unique_ptr<SimHost> simOnTcp(SimScenario scenario = {})
+{
+    SimHostOptions options;
+    options.pty = false;
+    options.tcp = true;
+    return std::make_unique<SimHost>(std::move(scenario), options);
+}
+
+} // namespace
+
+TEST(Cli, UsageErrorsAreOneLineAndStatusOne)
+{
+    struct Case { QStringList arguments; const char* message; };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command: frobnicate"},
+        {{"--bogus", "ports"}, "Unknown option 'bogus'"},
+        {{"send"}, "usage: tolvi-cli [options] send PAYLOAD"},
+        {{"ports", "extra"}, "usage: tolvi-cli [options] ports"},
+        {{"info"}, "no instrument port given"},
+        {{"--port", "7", "--auto", "info"}, "--port and --auto exclude each other"},
+        {{"--port", "/no/such/device", "info"}, "no such port: /no/such/device"},
+        {{"--auto", "send", "S"}, "use --port or --demo"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const CliRun run = runCli(folder, c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("tolvi-cli: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(Cli, HelpListsEveryCommand)
+{
+    TempFolder folder;
+    const CliRun run = runCli(folder, {QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* text : {"ports", "info", "send PAYLOAD", "--port", "--auto", "--demo", "--data-dir", "--yes",
+             "--password", "TOLVI_PASSWORD", "4 refused"})
+        EXPECT_TRUE(run.out.contains(QString::fromLatin1(text))) << text;
+}
+
+TEST(Cli, InfoOverTcpAndOverAPseudoTerminal)
+{
+    SimScenario scenario;
+    scenario.firmware = QStringLiteral("V2.20");
+    SimHostOptions both;
+    both.tcp = true;
+    SimHost sim(scenario, both);
+    for (const QString& port : {sim.networkAddress(), sim.ptyPath()}) {
+        TempFolder folder;
+        const CliRun run = runCli(folder, {QStringLiteral("--port"), port, QStringLiteral("info")});
+        EXPECT_EQ(run.exitCode, 0) << port.toStdString() << run.err.toStdString();
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 12) << run.out.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Serial number: 10234F"));
+        EXPECT_EQ(lines[1], QStringLiteral("Firmware: V2.20"));
+        EXPECT_EQ(lines[2], QStringLiteral("Manufactured: 12-Mar-2021"));
+        EXPECT_EQ(lines[5], QStringLiteral("Usage counter: 1234"));
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Schedule: Disabled")));
+        // Records and the session log are written as the desktop program writes them.
+        EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("10234F/initial.txt"))));
+        QFile log(folder.file(QStringLiteral("session.txt")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("Instrument replied."));
+    }
+}
+
+TEST(Cli, NoInstrumentAnswering)
+{
+    TempFolder folder;
+    const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(closedTcpPort());
+    const CliRun run = runCli(folder, {QStringLiteral("--port"), closed, QStringLiteral("info")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, QStringLiteral("Sorry, failed to find any instruments on ") + closed
+            + QStringLiteral(": Please check the connection cable and that the instrument is turned on.\n"));
+
+    SilentLine silent;
+    const CliRun send = runCli(folder, {QStringLiteral("--port"), silent.path(), QStringLiteral("send"), QStringLiteral("S")});
+    EXPECT_EQ(send.exitCode, 2);
+    const QStringList lines = send.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t>>>\t!S0C")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\t!!!\t[No Reply]")));
+}
+
+TEST(Cli, SendPrintsTheExchangeAndFailsOnARejectedReply)
+{
+    auto sim = simOnTcp();
+    TempFolder folder;
+    const CliRun good = runCli(folder, {QStringLiteral("--port"), sim->networkAddress(), QStringLiteral("send"),
+                                        QStringLiteral("g002001")});
+    EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
+    const QStringList lines = good.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t>>>\t'G0020016F")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t<<<\t'G0020")));
+    // Nothing but the one request reached the instrument.
+    EXPECT_EQ(sim->engine().receivedPayloads(), QList<QByteArray>{"G002001"});
+
+    SimScenario corrupt;
+    SimFaultRule rule;
+    rule.prefix = QStringLiteral("G");
+    corrupt.faults.corruptReply << rule;
+    auto bad = simOnTcp(corrupt);
+    const CliRun rejected = runCli(folder, {QStringLiteral("--port"), bad->networkAddress(), QStringLiteral("send"),
+                                            QStringLiteral("G002001")});
+    EXPECT_EQ(rejected.exitCode, 3);
+    EXPECT_EQ(rejected.err.count(QLatin1Char('\n')), 1);
+}
+
+TEST(Cli, PortsListsMappedDevicesAndTheLastBridge)
+{
+    TempFolder folder;
+    SilentLine line;
+    writeFile(folder.file(QStringLiteral("app.txt")),
+        "; === Application Settings ===\r\n[Ports]\r\n1=/no/such/device\r\n9=" + line.path().toLocal8Bit() + "\r\n");
+    writeFile(folder.file(QStringLiteral("user.txt")),
+        "; === User Settings ===\r\n[LastRemote]\r\nAddress=10.1.2.3\r\nPort=8899\r\n");
+    const CliRun run = runCli(folder, {QStringLiteral("ports")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("COM Port 9"))) << run.out.toStdString();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last(), QStringLiteral("net://10.1.2.3:8899"));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("----------------------------"));
+}
