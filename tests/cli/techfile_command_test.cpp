@@ -1,0 +1,52 @@
+#include "ArchiveContents.h"
+#include "CliProcess.h"
+#include "QtPrinters.h"
+#include "TempFolder.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+// tolvi-cli --demo techfile with its data and home folder in folder.
+CliFinished runTechFile(const TempFolder& folder, const QStringList& extra)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.file(QStringLiteral("config")));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral(TOLVI_BINARY_DIR "/cli/tolvi-cli"),
+        QStringList{QStringLiteral("--data-dir"), folder.file(QStringLiteral("data")), QStringLiteral("--demo"),
+            QStringLiteral("techfile")}
+            + extra);
+    return FinishCli(process);
+}
+
+TEST(CliTechFile, WritesTheArchiveAndPrintsItsPath)
+{
+    struct Case {
+        const char* name;
+        QStringList extra;
+        QString expectedPath;   // relative to the folder
+    };
+    TempFolder folder;
+    for (const Case& c : {Case{"GivenPath", {QStringLiteral("-o"), QStringLiteral("service.tolvi")},
+                              QStringLiteral("service.tolvi")},
+             Case{"DocumentsFolder", {}, QStringLiteral("Documents/TechnicalFile.tolvi")}}) {
+        SCOPED_TRACE(c.name);
+        const CliFinished run = runTechFile(folder, c.extra);
+        const QString path = folder.file(c.expectedPath);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, path + QLatin1Char('\n'));
+        const ToolRun unzip = RunTool(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.out.toStdString();
+        const QStringList info = EntryLines(ArchiveEntries(path).value(QStringLiteral("info.txt")));
+        EXPECT_EQ(info.value(info.size() - 1), QStringLiteral(":::5720:::"));
+        EXPECT_TRUE(QDir(folder.file(QStringLiteral("data/Packet"))).isEmpty());
+    }
+}
+
+}
