@@ -1,7 +1,6 @@
 #include "InstrumentThread.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -51,9 +50,17 @@ void InstrumentThread::finished(const QString& name, const std::function<void()>
 
 bool InstrumentThread::waitUntilIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (pending_ > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (pending_ == 0)
+        return true;
+    // An event loop that sleeps until the queue empties or the time is up:
+    // a timed processEvents() never waits for events and would spin a core.
+    QEventLoop loop;
+    connect(this, &InstrumentThread::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy)
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return pending_ == 0;
 }
 

@@ -3,8 +3,7 @@
 #include "link/PortDiscovery.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // A port list that comes while the user has the list open (an adapter
@@ -24,9 +23,7 @@ TEST(ConfigurePage, APortListThatComesWhileTheListIsOpenIsShownWhenItCloses)
     EXPECT_EQ(page.lstComPorts->count(), 2);
 
     page.lstComPorts->hidePopup();
-    const QDeadlineTimer deadline(10000);
-    while (page.lstComPorts->count() != 3 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QTest::qWaitFor([&] { return page.lstComPorts->count() == 3; }, 10000);
     EXPECT_EQ(page.lstComPorts->count(), 3);
     EXPECT_EQ(page.lstComPorts->currentText(), PortEntry::PleaseSelect);
 }

@@ -3,8 +3,7 @@
 #include "link/InstrumentLink.h"
 #include "link/PortMap.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,13 +20,7 @@ QStringList listedPorts(ConfigurePage* page)
 // port, within a bound; true when it came to pass.
 bool waitForListing(ConfigurePage* page, int port, bool listed)
 {
-    const QDeadlineTimer deadline(20000);
-    while ((PortEntry::indexOf(listedPorts(page), port) >= 0) != listed) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return QTest::qWaitFor([&] { return (PortEntry::indexOf(listedPorts(page), port) >= 0) == listed; }, 20000);
 }
 
 } // namespace
