@@ -55,8 +55,8 @@ bool InstrumentThread::waitUntilIdle(int timeoutMs)
     // An event loop that sleeps until the queue empties or the time is up:
     // a timed processEvents() never waits for events and would spin a core.
     QEventLoop loop;
-    connect(this, &InstrumentThread::busyChanged, &loop, [&loop](bool busy) {
-        if (!busy)
+    connect(this, &InstrumentThread::busyChanged, &loop, [this, &loop] {
+        if (pending_ == 0)
             loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
