@@ -13,6 +13,7 @@ TEST_PACKAGES=(
   gnuplot-nox python3 python3-intelhex socat poppler-utils
   locales
   postgresql
+  chromium python3-html5lib
 )
 
 bash scripts/install-packages.sh "${TEST_PACKAGES[@]}"
