@@ -78,8 +78,7 @@ int runCollect(CliSession& session, const QStringList&, const QCommandLineParser
     const std::optional<ArchiveStore> store = ChosenArchiveStore(session, parser);
     if (!store)
         return ExitUsage;
-    const QString site = parser.isSet(QStringLiteral("site")) ? parser.value(QStringLiteral("site"))
-                                                              : SiteFolderSetting(session.services().paths);
+    const QString site = parser.value(QStringLiteral("site"));
     const QDateTime started = QDateTime::currentDateTimeUtc();
     QStringList lines;
     std::vector<CollectedInstrument> collected;
@@ -119,7 +118,7 @@ CliCommand CollectCommand()
     command.summary = QStringLiteral("Download New Data into the archive from every instrument on the serial ports and"
                                      " the bridges listed in app.txt.");
     command.options = {ArchiveDatabaseOption(),
-        ValueOption("site", "collect: then publish the fleet's web site in DIR (default: [Site] Folder= in app.txt).",
+        ValueOption("site", "collect: then publish the fleet's web site in DIR.",
             "DIR")};
     command.run = runCollect;
     return command;

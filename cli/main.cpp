@@ -44,7 +44,7 @@ QString commandList()
 }
 
 // Whether the command draws a printed page or a chart (summary --pdf, the
-// fleet site of site and collect): text on a page needs the fonts, which
+// fleet site of site and collect --site): text on a page needs the fonts, which
 // come with a QGuiApplication. It draws off screen, so no display is needed.
 bool DrawsPages(int argc, char** argv)
 {
@@ -54,7 +54,7 @@ bool DrawsPages(int argc, char** argv)
             if (argument == "--" + option || argument == "-" + option || argument.startsWith("--" + option + "=")
                 || argument.startsWith("-" + option + "="))
                 return true;
-        if (argument == "site" || argument == "collect")
+        if (argument == "site")
             return true;
     }
     return false;

@@ -109,8 +109,10 @@ QByteArray ChartSvg(const ReadingChart& chart, const QString& title, const QStri
         generator.setOutputDevice(&buffer);
         generator.setSize(QSize(ChartWidth, ChartHeight));
         generator.setViewBox(QRect(0, 0, ChartWidth, ChartHeight));
-        generator.setTitle(title);
-        generator.setDescription(description);
+        // The generator writes its title and description as they are: a
+        // serial number holding markup would break the file.
+        generator.setTitle(title.toHtmlEscaped());
+        generator.setDescription(description.toHtmlEscaped());
         QPainter painter(&generator);
         PaintReadingChart(painter, QRectF(0, 0, ChartWidth, ChartHeight), chart);
     }

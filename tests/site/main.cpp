@@ -1,0 +1,14 @@
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+// Test main for the fleet site: its charts and reports need a
+// QGuiApplication (the fonts), on the offscreen platform unless the caller
+// chose another.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
