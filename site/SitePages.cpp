@@ -41,7 +41,7 @@ QString OutcomeOf(const CollectionRun& run, const QString& serial)
     return QString();
 }
 
-const char* const Style = R"(body{font-family:sans-serif;margin:0 auto;padding:0.5em;max-width:70em;line-height:1.4}
+const char* const Style = R"(body{font-family:sans-serif;margin:0 auto;padding:0.5em;max-width:90em;line-height:1.4}
 nav a{margin-right:1em}
 .scroll{overflow-x:auto}
 table{border-collapse:collapse;margin:0.5em 0}
