@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,8 @@ SiteFolder::~SiteFolder()
 {
     if (staged_)
         QDir(staging_).removeRecursively();
+    if (parentLock_ >= 0)
+        ::close(parentLock_);   // releases the lock
 }
 
 bool SiteFolder::prepare()
@@ -70,6 +73,11 @@ bool SiteFolder::prepare()
         }
     } else if (!target.dir().exists()) {
         error_ = QStringLiteral("the folder %1 does not exist").arg(target.dir().path());
+        return false;
+    }
+    parentLock_ = ::open(QFile::encodeName(target.dir().path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentLock_ < 0 || ::flock(parentLock_, LOCK_EX | LOCK_NB) != 0) {
+        error_ = QStringLiteral("another site is being published in %1").arg(target.dir().path());
         return false;
     }
     // What a run that stopped midway left beside it.

@@ -7,7 +7,9 @@
 // swapped with one rename, so a reader sees either the old site whole or the
 // new one whole; the old one is then removed. The target must be missing,
 // empty, or a site written here before (it holds SiteMarkerName); it is never
-// a link, and nothing outside it and the folder beside it is touched.
+// a link, and nothing outside it and the folder beside it is touched. Two
+// publications into one folder do not overlap: the second is refused while
+// the first holds the lock on the folder around it.
 inline const QString SiteMarkerName = QStringLiteral(".tolvi-site");
 
 class SiteFolder {
@@ -43,6 +45,7 @@ private:
 
     QString target_;
     QString staging_;
+    int parentLock_ = -1;            // the folder around the target, locked while publishing
     bool targetExists_ = false;
     bool staged_ = false;
     int written_ = 0;

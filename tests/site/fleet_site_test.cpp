@@ -233,3 +233,21 @@ TEST(FleetSite, SiteFromTheSharedDatabase)
     // The record folders hold no archive: the site came from the database.
     EXPECT_FALSE(QFile::exists(InstrumentArchive::pathIn(RecordFolderFor(rig.data.path(), Plain))));
 }
+
+// A publication that starts while another one into the same place is under
+// way is refused and leaves the first one's work alone.
+TEST(FleetSite, SecondPublicationAtOnceIsRefused)
+{
+    SiteRig rig;
+    rig.archive(Plain, 50);
+    SiteFolder first(rig.site());
+    ASSERT_TRUE(first.prepare()) << first.error().toStdString();
+    ASSERT_TRUE(first.write(QStringLiteral("index.html"), "first"));
+
+    const FleetSiteResult second = rig.publish();
+    EXPECT_FALSE(second.published);
+    EXPECT_TRUE(second.error.startsWith(QStringLiteral("another site is being published in"))) << second.error.toStdString();
+
+    ASSERT_TRUE(first.publish("{}")) << first.error().toStdString();
+    EXPECT_EQ(rig.text(QStringLiteral("index.html")), QStringLiteral("first"));
+}
