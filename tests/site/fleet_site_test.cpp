@@ -251,3 +251,28 @@ TEST(FleetSite, SecondPublicationAtOnceIsRefused)
     ASSERT_TRUE(first.publish("{}")) << first.error().toStdString();
     EXPECT_EQ(rig.text(QStringLiteral("index.html")), QStringLiteral("first"));
 }
+
+// An archive that cannot be read is named, its row says failed, and the
+// other instruments are published all the same.
+TEST(FleetSite, ArchiveThatCannotBeReadIsNamedAndTheRestPublished)
+{
+    SiteRig rig;
+    rig.archive(Plain, 200);
+    const QString damaged = QStringLiteral("20001F");
+    QDir().mkpath(RecordFolderFor(rig.data.path(), damaged));
+    QFile file(InstrumentArchive::pathIn(RecordFolderFor(rig.data.path(), damaged)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    const FleetSiteResult result = rig.publish();
+    ASSERT_TRUE(result.published) << result.error.toStdString();
+    EXPECT_EQ(result.instruments, 2);
+    ASSERT_EQ(result.problems.size(), 1);
+    EXPECT_TRUE(result.problems.first().startsWith(damaged + QStringLiteral(": "))) << result.problems.first().toStdString();
+    EXPECT_EQ(SiteProblems(rig.site()), QString());
+    const QString index = rig.text(QStringLiteral("index.html"));
+    EXPECT_TRUE(index.contains(QStringLiteral("<strong>failed</strong><br>the archive cannot be read: "))) << index.toStdString();
+    EXPECT_TRUE(QFileInfo(rig.page(QStringLiteral("10234F-week.svg"))).isFile());
+    EXPECT_TRUE(rig.text(damaged + QStringLiteral(".html")).contains(QStringLiteral("The archive cannot be read: ")));
+}
