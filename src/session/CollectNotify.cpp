@@ -10,9 +10,6 @@
 #include <QProcessEnvironment>
 
 namespace {
-// What of the command's own output goes into the session log.
-constexpr qsizetype MaxLoggedOutput = 2000;
-
 bool NotArchived(const CollectedInstrument& c)
 {
     return c.result == CollectedInstrument::Result::Incomplete
@@ -74,7 +71,10 @@ QString RunNotifyCommand(const QString& command, const CollectNotice& notice, Se
     environment.insert(QStringLiteral("TOLVI_CALIBRATION_DUE"), QString::number(notice.calibrationDue));
     environment.insert(QStringLiteral("TOLVI_EPISODES"), QString::number(notice.episodes));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its output goes nowhere: a command that talks without end must not
+    // fill memory. Its exit status says whether it worked.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     QString problem;
     if (!process.waitForStarted(timeoutMs)) {
@@ -91,10 +91,6 @@ QString RunNotifyCommand(const QString& command, const CollectNotice& notice, Se
             problem = QStringLiteral("the notification command failed (exit status %1)").arg(process.exitCode());
         }
     }
-    const QByteArray output = process.readAll().left(MaxLoggedOutput);
-    if (!output.isEmpty())
-        log.debugMessage(QStringLiteral("Notification command said: ") + QString::fromLocal8Bit(output).trimmed(),
-            SessionLog::Info);
     if (problem.isEmpty())
         log.debugMessage(QStringLiteral("Notification sent."), SessionLog::Info);
     else

@@ -16,7 +16,7 @@ struct AppPaths;
 //     Notify=mail -s "Tolvi-M" lab@example.org
 //
 // The command runs through /bin/sh, at most NotifyTimeoutMs; its failure is
-// logged and reported, never the collection's.
+// logged and reported, never the collection's. Its output is not kept.
 inline const QString CollectNotifyKey = QStringLiteral("Notify");
 constexpr int NotifyTimeoutMs = 60000;
 
