@@ -14,6 +14,7 @@
 #include "FleetSite.h"
 #include "GeneratedMemory.h"
 #include "records/InstrumentRecords.h"
+#include "shell/Startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,6 +108,7 @@ int step(const QString& program, const QString& name, const QString& data)
 
 int main(int argc, char** argv)
 {
+    PinSystemTimeZone();   // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -142,6 +142,8 @@ public:
         : folder_(folder), request_(request), periods_(periods), instrument_(instrument),
           stem_(SiteFileStem(instrument.serial))
     {
+        // One chart model for every chart of the instrument: its slots are copied once.
+        model_.setSource(instrument.source);
     }
 
     bool write(KeptInstrument& kept)
@@ -170,10 +172,8 @@ public:
 private:
     bool chart(const ChartPeriod& period, QString& html, QStringList& files)
     {
-        ReadingChartModel model;
-        model.setSource(instrument_.source);
-        model.setFilter(PeriodFilter(instrument_, period.suffix, periods_));
-        const ReadingChart& chart = model.chart();
+        model_.setFilter(PeriodFilter(instrument_, period.suffix, periods_));
+        const ReadingChart& chart = model_.chart();
         html += QStringLiteral("<h3>") + period.caption.toHtmlEscaped() + QStringLiteral("</h3>\n");
         if (chart.slotsShown == 0) {
             html += QStringLiteral("<p>No samples.</p>\n");
@@ -201,11 +201,9 @@ private:
         }
         const MeasurementReport report = BuildMeasurementReport(instrument_.source, request, figures, request_.program,
             periods_.end.toTimeZone(periods_.zone));
-        ReadingChartModel model;
-        model.setSource(instrument_.source);
-        model.setFilter(request.filter);
+        model_.setFilter(request.filter);
         const QString name = stem_ + QLatin1Char('-') + suffix + QStringLiteral(".pdf");
-        if (!folder_.write(name, RenderReportPdf(report, model.chart(), PaperFor(QLocale::system()))))
+        if (!folder_.write(name, RenderReportPdf(report, model_.chart(), PaperFor(QLocale::system()))))
             return false;
         files << name;
         html += QStringLiteral("<p><a href=\"%1\">The report as PDF</a></p>\n").arg(name);
@@ -218,6 +216,7 @@ private:
     const FleetPeriods& periods_;
     const FleetInstrument& instrument_;
     QString stem_;
+    ReadingChartModel model_;
 };
 
 FleetSiteResult Failure(FleetSiteResult result, const QString& error, SessionLog& log)
