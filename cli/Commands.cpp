@@ -22,6 +22,7 @@ const QList<CliCommand>& AllCommands()
         TechFileCommand(),
         ArchiveCommand(),
         SummaryCommand(),
+        PasswordCommand(),
     };
     return commands;
 }

@@ -52,6 +52,7 @@ CliCommand OffsetsCommand();
 CliCommand TechFileCommand();
 CliCommand ArchiveCommand();
 CliCommand SummaryCommand();
+CliCommand PasswordCommand();
 
 // Every command, in the order --help lists them.
 const QList<CliCommand>& AllCommands();
