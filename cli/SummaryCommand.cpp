@@ -24,6 +24,7 @@ struct SummaryRequest {
     std::optional<double> limitPpm;
     std::vector<AveragingWindow> windows = DefaultAveragingWindows();
     bool json = false;
+    bool climate = false;                             // temperature and humidity on the PDF's chart
     QString pdf;                                      // empty: no PDF
     bool archive = false;
     QString serial;
@@ -33,6 +34,11 @@ struct SummaryRequest {
 void print(const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+void printJson(const ChartSource& source, const ReportRequest& report, const MeasurementStatistics& statistics)
+{
+    print(QString::fromUtf8(QJsonDocument(StatisticsJson(source, report, statistics)).toJson(QJsonDocument::Indented)));
 }
 
 std::optional<SummaryRequest> readRequest(const QCommandLineParser& parser, QString& problem)
@@ -63,6 +69,11 @@ std::optional<SummaryRequest> readRequest(const QCommandLineParser& parser, QStr
         }
     }
     r.json = parser.isSet(QStringLiteral("json"));
+    r.climate = parser.isSet(QStringLiteral("climate"));
+    if (r.climate && !parser.isSet(QStringLiteral("pdf"))) {
+        problem = QStringLiteral("--climate draws temperature and humidity on the PDF's chart: give --pdf FILE");
+        return std::nullopt;
+    }
     if (parser.isSet(QStringLiteral("pdf"))) {
         r.pdf = parser.value(QStringLiteral("pdf"));
         // A PDF is not for a terminal or a pipe of text.
@@ -181,20 +192,25 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
 
     const MeasurementStatistics statistics = StatisticsFor(source, report);
     if (!statistics.hasReadings()) {
+        // The JSON still says what was selected and how: a reader sees why.
+        if (request->json)
+            printJson(source, report, statistics);
         session.error(NoReadingsMessage());
         return ExitFailed;
     }
     const MeasurementReport text = BuildMeasurementReport(source, report, statistics,
-        QStringLiteral("tolvi-cli " TOLVI_VERSION), QDateTime::currentDateTime());
+        ReportProgramName(), QDateTime::currentDateTime());
     if (request->json)
-        print(QString::fromUtf8(QJsonDocument(StatisticsJson(source, report, statistics)).toJson(QJsonDocument::Indented)));
+        printJson(source, report, statistics);
     else
         print(AsText(text));
     if (!request->pdf.isEmpty()) {
         ReadingChartModel chart;
+        chart.setClimateShown(request->climate);
         chart.setSource(std::move(source));
         chart.setFilter(report.filter);
-        if (!WriteReportPdf(request->pdf, text, chart.chart(), PaperFor(QLocale::system()))) {
+        const ReadingChart printed = ReportChart(chart.chart(), chart.source(), statistics.limitPpm, request->climate);
+        if (!WriteReportPdf(request->pdf, text, printed, PaperFor(QLocale::system()))) {
             session.error(QStringLiteral("cannot write ") + request->pdf);
             return ExitFailed;
         }
@@ -222,6 +238,8 @@ CliCommand SummaryCommand()
                QStringLiteral("TIME"))
         << QCommandLineOption(QStringLiteral("pdf"), QStringLiteral("summary: also write the report as a PDF file."),
                QStringLiteral("FILE"))
+        << QCommandLineOption(QStringLiteral("climate"),
+               QStringLiteral("summary: also draw temperature and humidity on the PDF's chart."))
         << QCommandLineOption(QStringLiteral("archive"), QStringLiteral("summary: read the archive of --serial S, not the instrument."))
         << QCommandLineOption(QStringLiteral("json"), QStringLiteral("schedule show, settings show, summary: as JSON."))
         << ArchiveDatabaseOption();

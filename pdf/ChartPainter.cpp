@@ -211,6 +211,10 @@ void PaintReadingChart(QPainter& painter, const QRectF& rect, const ReadingChart
         painter.setPen(QPen(kAlarmColour, 1.0, Qt::DashLine));
         const double y = concentration({chart.time.min, *chart.alarmLevel}).y();
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        // The line's value at its right end, just above it.
+        painter.setPen(kAlarmColour);
+        painter.drawText(QPointF(plot.right() - metrics.horizontalAdvance(chart.alarmName) - kAxisGap, y - kAxisGap / 2),
+            chart.alarmName);
     }
     if (chart.climateShown) {
         const Mapping climate{plot, chart.time, chart.climateRange};

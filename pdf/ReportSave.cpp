@@ -16,11 +16,12 @@ const QString kTitle = QStringLiteral("Report");
 
 // The user's limit when the alarm gives none: nullopt (outer) when cancelled
 // or not a concentration (said), an empty limit when left empty.
-std::optional<std::optional<double>> AskLimit(Prompts& prompts, const QLocale& locale)
+std::optional<std::optional<double>> AskLimit(Prompts& prompts, const QLocale& locale, bool alarmRecorded)
 {
+    const QString alarm = alarmRecorded ? QStringLiteral("The instrument's alarm is off.")
+                                        : QStringLiteral("The instrument's alarm could not be read.");
     const std::optional<QString> text = prompts.askText(
-        QStringLiteral("The instrument's alarm is off. Limit in ppm for the time above it (leave empty for none):"),
-        kTitle, false);
+        alarm + QStringLiteral(" Limit in ppm for the time above it (leave empty for none):"), kTitle, false);
     if (!text)
         return std::nullopt;
     if (text->trimmed().isEmpty())
@@ -58,7 +59,7 @@ std::optional<QString> SaveMeasurementReport(Services& services, const ReadingCh
     request.filter = chart.filter();
     request.origin = QStringLiteral("Download from the instrument (%1 slots)").arg(source.slots.size());
     if (!source.alarmEnabled && chart.hasData()) {
-        const auto limit = AskLimit(prompts, locale);
+        const auto limit = AskLimit(prompts, locale, source.alarmRecorded);
         if (!limit)
             return std::nullopt;
         request.limitPpm = *limit;
@@ -74,7 +75,9 @@ std::optional<QString> SaveMeasurementReport(Services& services, const ReadingCh
         return std::nullopt;
     const QString path = chosen->path;
     const MeasurementReport report = BuildMeasurementReport(source, request, statistics, program, localNow);
-    if (!WriteReportPdf(path, report, chart.chart(), PaperFor(locale))) {
+    // The page's chart as shown: temperature and humidity when the user shows them.
+    const ReadingChart printed = ReportChart(chart.chart(), source, statistics.limitPpm, chart.chart().climateShown);
+    if (!WriteReportPdf(path, report, printed, PaperFor(locale))) {
         services.log.debugMessage(QStringLiteral("Report could not be written to ") + path, SessionLog::Warning);
         prompts.message(Prompts::Icon::Critical,
             QStringLiteral("The report could not be saved to '%1'.").arg(QDir::toNativeSeparators(path)), kTitle);

@@ -4,6 +4,7 @@
 #include "DownloadPageBinding.h"
 #include "InstrumentThread.h"
 #include "ReportSave.h"
+#include "data/MeasurementReport.h"
 #include "StatusPanels.h"
 #include "data/DownloadPageModel.h"
 #include "data/MemoryErase.h"
@@ -199,7 +200,7 @@ void DownloadActions::saveData()
 
 void DownloadActions::makeReport()
 {
-    const QString program = QStringLiteral("Tolvi " TOLVI_VERSION);
+    const QString program = ReportProgramName();
     if (const auto path = SaveMeasurementReport(parts_.model.session().services(), parts_.binding.model().chart, program,
             QDateTime::currentDateTime()))
         parts_.status.offerFolder(QFileInfo(*path).absolutePath());

@@ -7,10 +7,12 @@
 #include "shell/TimeUnits.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 constexpr int kDecimals = 3;
 constexpr int kBoundScale = 1000;            // the concentration bars count in 0.001 ppm
+constexpr double kLimitHeadroom = 0.05;      // room above a limit line over the highest reading
 
 QString DateText(const QDateTime& date)
 {
@@ -192,32 +194,55 @@ MeasurementStatistics StatisticsFor(const ChartSource& source, const ReportReque
     return ComputeStatistics(SelectedSamples(source, request.filter), options);
 }
 
-QString FilterDescription(DownloadFilter filter)
+QString FilterDescription(DownloadFilter filter, const QTimeZone& zone)
 {
     filter.selectDefaultFormatIfNone();
     filter.normaliseBounds();
-    const QString caption = DataFormats::caption(filter.format());
     switch (DataFormats::selection(filter.format())) {
     case DataFormats::Selection::All:
-        return caption + QStringLiteral(": every sample");
+        return QStringLiteral("every sample");
     case DataFormats::Selection::Schedule:
-        return caption + (filter.onlyScheduled ? QStringLiteral(": scheduled samples only")
-                                               : QStringLiteral(": manual and remote samples only"));
+        return filter.onlyScheduled ? QStringLiteral("scheduled samples only")
+                                    : QStringLiteral("manual and remote samples only");
     case DataFormats::Selection::DateRange:
-        return caption + QStringLiteral(": from %1 to %2").arg(filter.from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            filter.to.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return QStringLiteral("samples from %1 to %2")
+            .arg(ReportTime(filter.from.toSecsSinceEpoch(), zone), ReportTime(filter.to.toSecsSinceEpoch(), zone));
     case DataFormats::Selection::Concentration: {
         const QString a = Bound(filter.boundA);
         const QString b = Bound(filter.boundB);
         switch (filter.rule) {
-        case DownloadFilter::ConcentrationRule::Between: return caption + QStringLiteral(": %1 <= C <= %2").arg(a, b);
-        case DownloadFilter::ConcentrationRule::Outside: return caption + QStringLiteral(": not %1 <= C <= %2").arg(a, b);
-        case DownloadFilter::ConcentrationRule::EqualToA: return caption + QStringLiteral(": C == %1").arg(a);
+        case DownloadFilter::ConcentrationRule::Between: return QStringLiteral("readings from %1 to %2").arg(a, b);
+        case DownloadFilter::ConcentrationRule::Outside: return QStringLiteral("readings below %1 or above %2").arg(a, b);
+        case DownloadFilter::ConcentrationRule::EqualToA: return QStringLiteral("readings of exactly %1").arg(a);
         }
         break;
     }
     }
-    return caption;
+    return DataFormats::caption(filter.format());
+}
+
+QString ReportProgramName()
+{
+    return QStringLiteral("Tolvi-M " TOLVI_VERSION);
+}
+
+ReadingChart ReportChart(ReadingChart chart, const ChartSource& source, std::optional<double> limitPpm, bool climate)
+{
+    if (!climate) {
+        chart.climateShown = false;
+        chart.temperature.clear();
+        chart.humidity.clear();
+    }
+    chart.alarmLevel.reset();
+    chart.alarmName.clear();
+    const bool mgm = chart.unit == ConcentrationUnit::MgPerCubicMetre;
+    if (limitPpm && (!mgm || source.fixedMgmPerPpm)) {
+        const double level = mgm ? *limitPpm * *source.fixedMgmPerPpm : *limitPpm;
+        chart.alarmLevel = level;
+        chart.alarmName = QStringLiteral("Limit ") + ReportNumber(level) + QLatin1Char(' ') + UnitText(chart.unit);
+        chart.concentrationRange.max = std::max(chart.concentrationRange.max, level * (1 + kLimitHeadroom));
+    }
+    return chart;
 }
 
 MeasurementReport BuildMeasurementReport(const ChartSource& source, const ReportRequest& request,
@@ -233,7 +258,7 @@ MeasurementReport BuildMeasurementReport(const ChartSource& source, const Report
     fact(QStringLiteral("Serviced"), DateText(source.serviced));
     fact(QStringLiteral("Calibration"), CalibrationText(source.calibrationValid));
     fact(QStringLiteral("Slots from"), request.origin);
-    fact(QStringLiteral("Filter"), FilterDescription(request.filter));
+    fact(QStringLiteral("Filter"), FilterDescription(request.filter, zone));
     fact(QStringLiteral("Period"), ReportTime(s.first, zone) + QStringLiteral(" to ") + ReportTime(s.last, zone));
     fact(QStringLiteral("Samples"), QStringLiteral("%1, of which %2 with a reading").arg(s.samples).arg(s.readings));
     if (s.withoutValidTime > 0)
@@ -260,7 +285,7 @@ MeasurementReport BuildMeasurementReport(const ChartSource& source, const Report
     AddGaps(r.gaps, s, zone);
     AddClockSteps(r.clockSteps, s, zone);
     r.method = ReportMethod(source, request, s);
-    r.footer = program + QStringLiteral(", report made ") + made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    r.footer = program + QStringLiteral(", report made ") + ReportTime(made.toSecsSinceEpoch(), zone);
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct ChartSource;
+struct ReadingChart;
 
 // What a report is asked for: the selection (the filter, and the words
 // that say where the slots came from), the limit and the averaging windows.
@@ -34,8 +35,17 @@ QString ReportLimitOrigin(const ChartSource& source, std::optional<double> given
 
 MeasurementStatistics StatisticsFor(const ChartSource& source, const ReportRequest& request);
 
-// The filter in words: the format entry and what it selects by.
-QString FilterDescription(DownloadFilter filter);
+// The filter in words: what it keeps ("every sample", "readings from 0.500
+// to 1.000 ppm"), times with their UTC offset.
+QString FilterDescription(DownloadFilter filter, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// The program a report names: "Tolvi-M 1.0.0".
+QString ReportProgramName();
+
+// The chart a report prints: the readings as the page draws them, the
+// report's limit as a line with its value (in mg/m^3 only where one factor
+// converts), and temperature and humidity only when asked for.
+ReadingChart ReportChart(ReadingChart chart, const ChartSource& source, std::optional<double> limitPpm, bool climate);
 
 // A table of a report: the headings and the rows, all as text.
 struct ReportTable {

@@ -112,6 +112,8 @@ void TakeInstrument(ChartSource& source, const InstrumentInfo& info, const Firmw
     source.calibrated = info.Calibrated;
     source.serviced = info.Serviced;
     source.calibrationValid = info.CalibrationValid;
+    // An alarm that is on was read; one that is off may just not have been.
+    source.alarmRecorded = info.AlarmRead || info.AlarmEnabled;
     source.alarmEnabled = info.AlarmEnabled;
     source.alarmOver = info.AlarmOver;
     source.alarmPpm = info.AlarmSetting;

@@ -116,7 +116,7 @@ QJsonObject StatisticsJson(const ChartSource& source, const ReportRequest& reque
         {QStringLiteral("calibrated"), Date(source.calibrated)}, {QStringLiteral("serviced"), Date(source.serviced)},
         {QStringLiteral("calibrationValid"), source.calibrationValid ? QJsonValue(*source.calibrationValid) : QJsonValue()}};
     const QJsonObject selection{{QStringLiteral("origin"), request.origin},
-        {QStringLiteral("filter"), FilterDescription(request.filter)}};
+        {QStringLiteral("filter"), FilterDescription(request.filter, request.zone)}};
     const QJsonObject limit{{QStringLiteral("ppm"), s.limitPpm ? Number(*s.limitPpm) : QJsonValue()},
         {QStringLiteral("from"), ReportLimitOrigin(source, request.limitPpm)}};
     QJsonObject json{{QStringLiteral("layout"), kStatisticsJsonLayout}, {QStringLiteral("instrument"), instrument},

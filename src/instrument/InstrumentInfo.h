@@ -102,6 +102,7 @@ struct InstrumentInfo {
     bool AlarmOver = false;            // triggers over the level (else under)
     uint8_t AlarmDuration = 0;         // seconds, 0 = constant alarm
     float AlarmSetting = 0;            // level, ppm, 0..2.55
+    bool AlarmRead = false;            // the four alarm values above are the instrument's (read or written)
 
     // --- EEPROM copy ---
     std::array<uint8_t, EepromMap::Size> EEPROMImage{}; // one byte per EEPROM address; 0xFF where a block read failed

@@ -170,6 +170,7 @@ bool GetAlarm(InstrumentLink& link, Services& services, InstrumentInfo& info)
     bool result = false;
     Guarded(services, "GetAlarm", [&] {
         Progress(services, QStringLiteral("Getting HHU Alarm settings"));
+        info.AlarmRead = false;
         RetryBudget budget;
         const auto block = RetriedRead(link, services.log, budget, MemoryRead('G', EepromMap::AlarmBlock, 4));
         if (!block)
@@ -183,6 +184,7 @@ bool GetAlarm(InstrumentLink& link, Services& services, InstrumentInfo& info)
         if (!direction)
             return;
         info.AlarmOver = DataByte(*direction, 0) != 0;
+        info.AlarmRead = true;
         if (info.AlarmEnabled)
             Progress(services, (info.AlarmOver ? QStringLiteral("Alarm set if gt ") : QStringLiteral("Alarm set if lt "))
                     + SingleText(info.AlarmSetting) + QStringLiteral("ppm for %1s").arg(info.AlarmDuration));
@@ -205,10 +207,13 @@ bool SetAlarm(InstrumentLink& link, Services& services, InstrumentInfo& info)
         const QList<ReadRequest> writes = {MemoryWrite(EepromMap::AlarmEnabled, FlagByte(info.AlarmEnabled)),
             MemoryWrite(EepromMap::AlarmDuration, HexByte(info.AlarmDuration)), MemoryWrite(EepromMap::AlarmLevel, HexByte(*level)),
             MemoryWrite(EepromMap::AlarmDirection, FlagByte(info.AlarmOver))};
+        // Until every write is answered the instrument may hold some of the old values.
+        info.AlarmRead = false;
         for (const ReadRequest& write : writes) {
             if (!RetriedRead(link, services.log, budget, write))
                 return;
         }
+        info.AlarmRead = true;
         AddHistoryLines(services, info,
             {QStringLiteral("::: Alarm settings changed by ") + GetUserName(), QStringLiteral(":"),
                 QStringLiteral(": Enabled  = ") + BooleanText(info.AlarmEnabled),

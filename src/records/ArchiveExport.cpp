@@ -59,6 +59,11 @@ ArchiveExport ExportArchive(InstrumentArchive& archive, const QString& serial, c
         result.info.FirmwareVersion = generation.firmware.firmwareVersion;
         result.info.MGMFactor = generation.firmware.mgmFactor;
         result.info.MGMFixed = generation.firmware.mgmFixed;
+        const std::optional<ArchivedAlarm>& alarm = generation.firmware.alarm;
+        result.info.AlarmRead = alarm.has_value();
+        result.info.AlarmEnabled = alarm && alarm->enabled;
+        result.info.AlarmOver = !alarm || alarm->over;
+        result.info.AlarmSetting = alarm ? float(alarm->ppm) : 0.0f;
         result.flags = FirmwareFlagsFor(generation.firmware.firmwareVersion);
         for (const QString& raw : std::as_const(generation.raw)) {
             if (!raw.isEmpty())

@@ -4,6 +4,7 @@
 #include "InstrumentArchive.h"
 #include "instrument/DownloadTable.h"
 #include "instrument/InstrumentInfo.h"
+#include "instrument/PumpValveAlarm.h"
 #include "instrument/SampleMemory.h"
 #include "link/FirmwareFlags.h"
 #include "link/InstrumentLink.h"
@@ -31,7 +32,17 @@ ArchiveDownload DescribeDownload(const DownloadContext& context, ArchiveDownload
     d.programVersion = QStringLiteral(TOLVI_VERSION);
     d.mgmFactor = info.MGMFactor;
     d.mgmFixed = info.MGMFixed;
+    if (info.AlarmRead)
+        d.alarm = ArchivedAlarm{info.AlarmEnabled, info.AlarmOver, double(info.AlarmSetting)};
     return d;
+}
+
+// The alarm is the default limit of a report on these readings: it is read
+// with every download, kept with it in the archive, and "not recorded" when
+// the read fails.
+void ReadAlarm(DownloadContext& context)
+{
+    tolviM::GetAlarm(context.link, context.services, context.info);
 }
 
 // Adds the completed download in the table to the archive: the slots it
@@ -127,11 +138,13 @@ bool SlotStillArchived(DownloadContext& context, const QStringList& archived, in
 
 DownloadOutcome DownloadAllAndArchive(DownloadContext& context, const ArchiveStore& store)
 {
+    ReadAlarm(context);
     return DownloadAllCounted(context, store, nullptr);
 }
 
 DownloadOutcome DownloadPortionAndArchive(DownloadContext& context, int selStart, int selLength, const ArchiveStore& store)
 {
+    ReadAlarm(context);
     const DownloadOutcome outcome = DownloadMemoryPortion(context, selStart, selLength);
     return ArchiveWhenCompleted(context, outcome, DescribeDownload(context, ArchiveDownload::Kind::Portion, selStart),
         store);
@@ -144,6 +157,7 @@ DownloadOutcome DownloadNewData(DownloadContext& context, const ArchiveStore& st
     Services& services = context.services;
     SessionLog& log = services.log;
     InstrumentInfo& info = context.info;
+    ReadAlarm(context);
     try {
         tolviM::GetFRAMDetails(context.link, services, info);
     } catch (const std::exception& e) {

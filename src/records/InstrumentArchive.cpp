@@ -47,6 +47,9 @@ QStringList CurrentSchema(const ArchiveDialect& dialect)
                        " program_version TEXT NOT NULL,"
                        " mgm_factor INTEGER NOT NULL,"
                        " mgm_fixed INTEGER NOT NULL,"
+                       " alarm_enabled INTEGER,"
+                       " alarm_over INTEGER,"
+                       " alarm_ppm DOUBLE PRECISION,"
                        " FOREIGN KEY (instrument, generation) REFERENCES generations(instrument, number))"),
         QStringLiteral("CREATE INDEX downloads_of_generation ON downloads (instrument, generation)"),
         QStringLiteral("CREATE TABLE slots ("
@@ -86,14 +89,41 @@ QStringList FromSchemaOne(const ArchiveDialect& dialect)
     statements << CurrentSchema(dialect);
     statements << QStringLiteral("INSERT INTO instruments (id, serial) VALUES (1, :serial)")
                << QStringLiteral("INSERT INTO generations SELECT 1, number, started_utc FROM generations_1")
-               << QStringLiteral("INSERT INTO downloads SELECT id, lower(hex(randomblob(16))), 1, generation,"
-                                 " downloaded_utc, kind, first_slot, last_slot, slots_read, slots_added, slots_used,"
+               << QStringLiteral("INSERT INTO downloads (id, uid, instrument, generation, downloaded_utc, kind,"
+                                 " first_slot, last_slot, slots_read, slots_added, slots_used, firmware, firmware_version,"
+                                 " program_version, mgm_factor, mgm_fixed)"
+                                 " SELECT id, lower(hex(randomblob(16))), 1, generation, downloaded_utc, kind, first_slot, last_slot, slots_read, slots_added, slots_used,"
                                  " firmware, firmware_version, program_version, mgm_factor, mgm_fixed FROM downloads_1")
                << QStringLiteral("INSERT INTO slots SELECT 1, generation, slot, raw_hex, download, time_stamp, reading,"
                                  " reading_mgm, temperature, humidity, sample_mode, flags, scheduled FROM slots_1")
                << QStringLiteral("DROP TABLE slots_1") << QStringLiteral("DROP TABLE downloads_1")
                << QStringLiteral("DROP TABLE generations_1");
     return statements;
+}
+
+// Schema 2 lacked the alarm of each download: its downloads read as not
+// recorded.
+QStringList FromSchemaTwo()
+{
+    return {QStringLiteral("ALTER TABLE downloads ADD COLUMN alarm_enabled INTEGER"),
+        QStringLiteral("ALTER TABLE downloads ADD COLUMN alarm_over INTEGER"),
+        QStringLiteral("ALTER TABLE downloads ADD COLUMN alarm_ppm DOUBLE PRECISION")};
+}
+
+// The alarm columns of a download row, null when it was not recorded.
+QList<QVariant> AlarmValues(const std::optional<ArchivedAlarm>& alarm)
+{
+    if (!alarm)
+        return {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<int>()),
+            QVariant(QMetaType::fromType<double>())};
+    return {QVariant(alarm->enabled ? 1 : 0), QVariant(alarm->over ? 1 : 0), QVariant(alarm->ppm)};
+}
+
+std::optional<ArchivedAlarm> AlarmOf(const QVariant& enabled, const QVariant& over, const QVariant& ppm)
+{
+    if (enabled.isNull() || over.isNull() || ppm.isNull())
+        return std::nullopt;
+    return ArchivedAlarm{enabled.toBool(), over.toBool(), ppm.toDouble()};
 }
 
 // Slot rows written by one statement: few statements for a large download
@@ -291,7 +321,8 @@ bool InstrumentArchive::checkReadableVersion()
     }
     if (*version > SchemaVersion)
         return fail(NewerSchemaText(*version));
-    if (*version < SchemaVersion) {
+    openedVersion_ = *version;
+    if (*version < OldestReadableVersion) {
         noSchema_ = *version == 0;
         return fail(*version == 0 ? QStringLiteral("it holds no archive")
                                   : QStringLiteral("it was written by an older version of the program; a download"
@@ -335,12 +366,15 @@ bool InstrumentArchive::migrate()
 bool InstrumentArchive::createSchema(int fromVersion)
 {
     const QString doing = QStringLiteral("schema %1").arg(SchemaVersion);
-    if (fromVersion != 0 && fromVersion != 1)
+    if (fromVersion < 0 || fromVersion > 2)
         return fail(QStringLiteral("it holds schema %1, which this program cannot bring up to date").arg(fromVersion));
     // A file of schema 1 belongs to the instrument of its record folder.
     const QString fileSerial = QFileInfo(QFileInfo(where()).absolutePath()).fileName();
     QSqlQuery query(db_);
-    for (const QString& statement : fromVersion == 0 ? CurrentSchema(*dialect_) : FromSchemaOne(*dialect_)) {
+    const QStringList statements = fromVersion == 0 ? CurrentSchema(*dialect_)
+        : fromVersion == 1                          ? FromSchemaOne(*dialect_)
+                                                    : FromSchemaTwo();
+    for (const QString& statement : statements) {
         // Only a statement with a value is prepared: a server prepares no
         // table definitions.
         bool done = false;
@@ -494,14 +528,17 @@ std::optional<QList<ArchiveGeneration>> InstrumentArchive::generations()
 std::optional<ArchiveFirmware> InstrumentArchive::generationFirmware(int generation)
 {
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("SELECT firmware, firmware_version, mgm_factor, mgm_fixed FROM downloads"
-                                 " WHERE instrument = ? AND generation = ? ORDER BY id DESC LIMIT 1"));
+    const QString alarm = keepsAlarms() ? QStringLiteral("alarm_enabled, alarm_over, alarm_ppm")
+                                        : QStringLiteral("NULL, NULL, NULL");
+    query.prepare(QStringLiteral("SELECT firmware, firmware_version, mgm_factor, mgm_fixed, %1 FROM downloads"
+                                 " WHERE instrument = ? AND generation = ? ORDER BY id DESC LIMIT 1")
+            .arg(alarm));
     query.addBindValue(instrument_);
     query.addBindValue(generation);
     if (!query.exec() || !query.next())
         return std::nullopt;
     return ArchiveFirmware{query.value(0).toString(), query.value(1).toDouble(), query.value(2).toInt(),
-        query.value(3).toBool()};
+        query.value(3).toBool(), AlarmOf(query.value(4), query.value(5), query.value(6))};
 }
 
 std::optional<QList<StoredDownload>> InstrumentArchive::downloads()
@@ -511,7 +548,8 @@ std::optional<QList<StoredDownload>> InstrumentArchive::downloads()
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
         "SELECT uid, generation, downloaded_utc, kind, first_slot, last_slot, slots_used, firmware, firmware_version,"
-        " program_version, mgm_factor, mgm_fixed FROM downloads WHERE instrument = ? ORDER BY id"));
+        " program_version, mgm_factor, mgm_fixed, %1 FROM downloads WHERE instrument = ? ORDER BY id")
+            .arg(keepsAlarms() ? QStringLiteral("alarm_enabled, alarm_over, alarm_ppm") : QStringLiteral("NULL, NULL, NULL")));
     query.addBindValue(instrument_);
     if (!query.exec()) {
         failOn(query.lastError());
@@ -532,6 +570,7 @@ std::optional<QList<StoredDownload>> InstrumentArchive::downloads()
         d.programVersion = query.value(9).toString();
         d.mgmFactor = query.value(10).toInt();
         d.mgmFixed = query.value(11).toBool();
+        d.alarm = AlarmOf(query.value(12), query.value(13), query.value(14));
         list << stored;
     }
     if (query.lastError().isValid()) {
@@ -705,13 +744,15 @@ std::optional<RecordedDownload> InstrumentArchive::writeDownload(const ArchiveDo
     const QString uid = download.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : download.uid;
     query.prepare(QStringLiteral(
         "INSERT INTO downloads (uid, instrument, generation, downloaded_utc, kind, first_slot, last_slot, slots_read,"
-        " slots_added, slots_used, firmware, firmware_version, program_version, mgm_factor, mgm_fixed)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?) RETURNING id"));
-    for (const QVariant& value : {QVariant(uid), QVariant(instrument_), QVariant(generation), QVariant(now),
-             QVariant(KindText(download.kind)), QVariant(download.firstSlot),
-             QVariant(download.firstSlot + table.count() - 1), QVariant(read), QVariant(download.slotsUsed),
-             TextValue(download.firmware), QVariant(download.firmwareVersion), TextValue(download.programVersion),
-             QVariant(download.mgmFactor), QVariant(download.mgmFixed ? 1 : 0)})
+        " slots_added, slots_used, firmware, firmware_version, program_version, mgm_factor, mgm_fixed,"
+        " alarm_enabled, alarm_over, alarm_ppm)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+    QList<QVariant> values{QVariant(uid), QVariant(instrument_), QVariant(generation), QVariant(now),
+        QVariant(KindText(download.kind)), QVariant(download.firstSlot), QVariant(download.firstSlot + table.count() - 1),
+        QVariant(read), QVariant(download.slotsUsed), TextValue(download.firmware), QVariant(download.firmwareVersion),
+        TextValue(download.programVersion), QVariant(download.mgmFactor), QVariant(download.mgmFixed ? 1 : 0)};
+    values << AlarmValues(download.alarm);
+    for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next())
         return failed(query.lastError());

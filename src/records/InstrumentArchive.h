@@ -14,6 +14,13 @@ struct DownloadTable;
 class SessionLog;
 
 // What one completed download adds to the archive besides its slots.
+// The instrument's alarm at a download, as the archive keeps it.
+struct ArchivedAlarm {
+    bool enabled = false;
+    bool over = true;                // sounds over the level (else under it)
+    double ppm = 0;
+};
+
 struct ArchiveDownload {
     enum class Kind { All, Portion, New };
     Kind kind = Kind::All;
@@ -28,6 +35,9 @@ struct ArchiveDownload {
     // The memory is known not to match the current generation (a failed
     // check of "Download New Data"): start a new one whatever the slots say.
     bool newGeneration = false;
+    // The alarm as read with the download; unset when it was not read (and
+    // for downloads archived before the archive kept it).
+    std::optional<ArchivedAlarm> alarm;
     // Names the download wherever it is copied (a push adds it once); a new
     // one is made when empty.
     QString uid;
@@ -84,6 +94,7 @@ struct ArchiveFirmware {
     double firmwareVersion = 0;
     int mgmFactor = 0;
     bool mgmFixed = false;
+    std::optional<ArchivedAlarm> alarm;   // unset: not recorded with that download
 };
 
 // The instrument's archive: every download and every slot ever downloaded.
@@ -119,7 +130,10 @@ struct ArchiveFirmware {
 // removed when it goes): use it on the thread that made it.
 class InstrumentArchive {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
+    // The oldest schema a read-only opening reads as it is (what it lacks
+    // reads as not recorded).
+    static constexpr int OldestReadableVersion = 2;
     static constexpr int HighestSlot = 65535;
     // How long a writer waits for another one before giving up, in ms.
     static constexpr int BusyTimeoutMs = 5000;
@@ -187,6 +201,8 @@ private:
     bool createSchema(int fromVersion);
     bool findInstrument();
     bool checkReadableVersion();
+    // Whether the archive keeps the alarm with each download.
+    bool keepsAlarms() const { return openedVersion_ >= 3; }
     bool fail(const QString& what);
     bool failOn(const QSqlError& error, const QString& doing = QString());
     // One attempt at writing the download in one transaction; busy is set
@@ -202,6 +218,7 @@ private:
 
     std::unique_ptr<ArchiveDialect> dialect_;
     bool noSchema_ = false;
+    int openedVersion_ = SchemaVersion;   // the schema as opened (read-only opening reads older ones)
     QString serial_;                 // the instrument's; for a file, as it holds it
     bool serialGiven_ = false;       // named by the caller, not taken from the file
     qint64 instrument_ = -1;         // its row, -1 while it has none

@@ -124,7 +124,7 @@ TEST(ArchiveCommand, ListChangesNothingAndSaysWhyAnArchiveCannotBeRead)
         {"JUNK", [](const QString& p) { return WriteBytes(p, Garbage(3000)); },
             "the file is damaged or is not an archive"},
         {"NEWER", [](const QString& p) { return !Sqlite(p, "PRAGMA user_version = 7; SELECT 1;").isEmpty(); },
-            "it was written by a newer version of the program (schema 7, this one knows 2)"},
+            "it was written by a newer version of the program (schema 7, this one knows 3)"},
     };
     QStringList expectedErrors;
     QMap<QString, QByteArray> before;

@@ -52,15 +52,17 @@ TEST(SummaryCommand, DownloadAndArchiveGiveTheSameFiguresInJsonTextAndPdf)
         {"summary", "--archive", "--serial", kDemoSerial, "--json", "--limit", "0.5", "--window", "1h", "--window", "15m"});
     ASSERT_EQ(archived.exitCode, 0) << archived.err.toStdString();
     const QJsonObject fromArchive = Json(archived.out);
-    for (const char* key : {"samples", "readings", "first", "last", "ppm", "mgPerCubicMetre", "episodes", "days", "gaps"})
+    for (const char* key : {"samples", "readings", "first", "last", "ppm", "mgPerCubicMetre", "episodes", "days", "gaps",
+             "clockSteps"})
         EXPECT_EQ(fromArchive[QLatin1String(key)], json[QLatin1String(key)]) << key;
     EXPECT_EQ(fromArchive[QStringLiteral("selection")][QStringLiteral("origin")].toString(),
         QStringLiteral("Archive of 10234F, generation 1"));
 
     const CliFinished plain = RunCliWithData(folder.path(), {"summary", "--archive", "--serial", kDemoSerial});
     ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
-    for (const char* expected : {"Measurement report: instrument 10234F", "Time-weighted mean", "Highest 8h average",
-             "Days", "Episodes above the limit", "Gaps"})
+    for (const char* expected : {"Measurement report: instrument 10234F", "Time-weighted mean over sampled time",
+             "8-h TWA (", "Highest 8h average over sampled time", "Days",
+             "Episodes above the limit", "Gaps", "Clock set back", "Method", "Tolvi-M "})
         EXPECT_TRUE(plain.out.contains(QLatin1String(expected))) << expected;
 }
 
@@ -99,4 +101,16 @@ TEST(SummaryCommand, BadRequestsSayWhatIsWrongAndWriteNoFile)
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
     EXPECT_FALSE(QFile::exists(pdf));
+
+    // With --json the failure still prints what was selected and how.
+    const CliFinished empty = RunCliWithData(folder.path(), {"summary", "--archive", "--serial", kDemoSerial, "--format",
+        "by-concentration", "--conc-a", "9", "--conc-b", "10", "--json"});
+    EXPECT_EQ(empty.exitCode, 3);
+    const QJsonObject json = Json(empty.out);
+    EXPECT_EQ(json[QStringLiteral("readings")].toInt(), 0);
+    for (const char* member : {"layout", "instrument", "selection", "samples", "limit", "method"})
+        EXPECT_TRUE(json.contains(QLatin1String(member))) << member;
+    EXPECT_FALSE(json.contains(QStringLiteral("ppm")));
+    EXPECT_EQ(json[QStringLiteral("selection")][QStringLiteral("filter")].toString(),
+        QStringLiteral("readings from 9.000 ppm to 10.000 ppm"));
 }

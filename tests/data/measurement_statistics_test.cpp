@@ -292,3 +292,93 @@ TEST(MeasurementReport, PaperFollowsTheLocale)
     EXPECT_EQ(PaperFor(QLocale(QLocale::English, QLocale::UnitedKingdom)), ReportPaper::A4);
     EXPECT_EQ(PaperFor(QLocale(QLocale::Finnish, QLocale::Finland)), ReportPaper::A4);
 }
+
+// How the report writes a selection, a time and a duration for a reader.
+TEST(MeasurementReport, FilterTimesAndDurationsInWords)
+{
+    struct FilterCase {
+        const char* name;
+        DataFormat format;
+        DownloadFilter::ConcentrationRule rule;
+        const char* words;
+    };
+    const QList<FilterCase> filters{
+        {"every sample", DataFormat::AllDayMonthName, DownloadFilter::ConcentrationRule::Between, "every sample"},
+        {"between", DataFormat::ByConcentration, DownloadFilter::ConcentrationRule::Between,
+            "readings from 0.500 ppm to 1.250 ppm"},
+        {"outside", DataFormat::ByConcentration, DownloadFilter::ConcentrationRule::Outside,
+            "readings below 0.500 ppm or above 1.250 ppm"},
+        {"equal", DataFormat::ByConcentration, DownloadFilter::ConcentrationRule::EqualToA, "readings of exactly 0.500 ppm"},
+    };
+    for (const FilterCase& c : filters) {
+        SCOPED_TRACE(c.name);
+        DownloadFilter filter;
+        filter.formatIndex = static_cast<int>(c.format);
+        filter.rule = c.rule;
+        filter.boundA = 500;
+        filter.boundB = 1250;
+        EXPECT_EQ(FilterDescription(filter, QTimeZone::utc()), QString::fromLatin1(c.words));
+    }
+
+    struct TimeCase {
+        const char* name;
+        QTimeZone zone;
+        QDateTime utc;
+        const char* text;
+    };
+    const QTimeZone berlin("Europe/Berlin");
+    QList<TimeCase> times{{"UTC", QTimeZone::utc(), QDateTime(QDate(2026, 12, 12), QTime(14, 19, 27), QTimeZone::utc()),
+        "2026-12-12 14:19:27 UTC"}};
+    if (berlin.isValid()) {
+        // 02:30 local is lived twice on 25 October 2026: the offsets tell the two apart.
+        times.append({"summer time", berlin, QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()),
+            "2026-10-25 02:30:00 UTC+02:00"});
+        times.append({"the same hour again", berlin, QDateTime(QDate(2026, 10, 25), QTime(1, 30), QTimeZone::utc()),
+            "2026-10-25 02:30:00 UTC+01:00"});
+        times.append({"west of UTC", QTimeZone(-5 * 3600), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
+            "2026-01-01 22:04:05 UTC-05:00"});
+    }
+    for (const TimeCase& c : times) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReportTime(c.utc.toSecsSinceEpoch(), c.zone), QString::fromLatin1(c.text));
+    }
+
+    const QList<std::pair<qint64, const char*>> durations{{0, "0 s"}, {59, "59 s"}, {2670, "44 min 30 s"}, {3600, "1 h"},
+        {((20 * 24 + 20) * 60 + 5) * 60, "20 d 20 h 5 min"}, {86401, "1 d 1 s"}};
+    for (const auto& [seconds, text] : durations)
+        EXPECT_EQ(ReportDuration(seconds), QString::fromLatin1(text)) << seconds;
+    EXPECT_EQ(ReportSamplingPeriod(60.5), QStringLiteral("60.5 s"));
+    EXPECT_EQ(ReportSamplingPeriod(600), QStringLiteral("10 min"));
+}
+
+// The printed chart: the report's limit as a line named with its value,
+// temperature and humidity only when asked for.
+TEST(MeasurementReport, ThePrintedChartShowsTheLimitAndTheGasUnlessAsked)
+{
+    const QDateTime noon(QDate(2026, 12, 4), QTime(12, 0), QTimeZone::utc());
+    InstrumentInfo info;
+    info.AlarmEnabled = true;
+    info.AlarmSetting = 0.5f;
+    ReadingChartModel model;
+    model.setClimateShown(true);
+    model.setSource(ChartSource::of(fixtures::table({fixtures::slot(0.2f, noon), fixtures::slot(0.3f, noon.addSecs(60))}),
+        info, FirmwareFlags{}));
+    model.setFilter(DownloadFilter{});
+    ASSERT_TRUE(model.chart().climateShown);
+
+    const ReadingChart gasOnly = ReportChart(model.chart(), model.source(), 0.8, false);
+    EXPECT_FALSE(gasOnly.climateShown);
+    EXPECT_TRUE(gasOnly.temperature.isEmpty() && gasOnly.humidity.isEmpty());
+    EXPECT_EQ(gasOnly.concentration, model.chart().concentration);
+    ASSERT_TRUE(gasOnly.alarmLevel);
+    EXPECT_DOUBLE_EQ(*gasOnly.alarmLevel, 0.8) << "the report's limit, not the alarm";
+    EXPECT_EQ(gasOnly.alarmName, QStringLiteral("Limit 0.800 ppm"));
+    EXPECT_GE(gasOnly.concentrationRange.max, 0.8) << "the line is inside the chart";
+
+    const ReadingChart asked = ReportChart(model.chart(), model.source(), std::nullopt, true);
+    EXPECT_TRUE(asked.climateShown);
+    EXPECT_EQ(asked.temperature.size(), 2);
+    EXPECT_FALSE(asked.alarmLevel) << "no limit, no line";
+    EXPECT_TRUE(ReportProgramName().startsWith(QStringLiteral("Tolvi-M ")));
+    EXPECT_EQ(ReportProgramName(), QStringLiteral("Tolvi-M ") + QStringLiteral(TOLVI_VERSION));
+}

@@ -55,6 +55,7 @@ struct Made {
     MeasurementReport report;
     QJsonObject json;
     ReadingChartModel chart;
+    std::optional<double> limitPpm;
 };
 
 void Make(Made& made, ChartSource source)
@@ -64,16 +65,19 @@ void Make(Made& made, ChartSource source)
     ReportRequest request;
     request.filter = made.chart.filter();
     request.origin = QStringLiteral("Download from the instrument");
+    request.zone = QTimeZone::utc();
     const MeasurementStatistics statistics = StatisticsFor(made.chart.source(), request);
+    made.limitPpm = statistics.limitPpm;
     made.json = StatisticsJson(made.chart.source(), request, statistics);
     made.report = BuildMeasurementReport(made.chart.source(), request, statistics, QStringLiteral("Tolvi 1.0.0"),
-        QDateTime(QDate(2026, 12, 11), QTime(8, 0)));
+        QDateTime(QDate(2026, 12, 11), QTime(8, 0), QTimeZone::utc()));
 }
 
 QString Write(const TempFolder& folder, const Made& made)
 {
     const QString path = folder.file(QStringLiteral("report.pdf"));
-    EXPECT_TRUE(WriteReportPdf(path, made.report, made.chart.chart(), ReportPaper::A4));
+    const ReadingChart printed = ReportChart(made.chart.chart(), made.chart.source(), made.limitPpm, false);
+    EXPECT_TRUE(WriteReportPdf(path, made.report, printed, ReportPaper::A4));
     return path;
 }
 
@@ -91,7 +95,9 @@ TEST(ReportPdf, TheJsonFiguresAreTextOnPagesThatRender)
     ASSERT_FALSE(text.isEmpty()) << "pdftotext read nothing";
     for (const QString& expected : {kSerial, QStringLiteral("V2.31"), QStringLiteral("2026-05-14"),
              QStringLiteral("Measurement report: instrument 77A"), QStringLiteral("Tolvi 1.0.0"),
-             QStringLiteral("Data Downloaded from 77A."), QStringLiteral("Alarm over 1.00 ppm")})
+             QStringLiteral("Data Downloaded from 77A."), QStringLiteral("Limit 1.000 ppm"),
+             QStringLiteral("every sample"), QStringLiteral("report made 2026-12-11 08:00:00 UTC"),
+             QStringLiteral("Method"), QStringLiteral("8-h TWA (\u00f7 8 h)")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     const QStringList figures = ReportFigures(made.json);
     EXPECT_GT(figures.size(), 20);

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Archive, UnreadableArchive,
         UnreadableCase{"Folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, NotRegular},
         UnreadableCase{"NewerSchema",
             [](const QString& p) { OwnConnection(p).exec(QStringLiteral("PRAGMA user_version = 99")); },
-            QStringLiteral("it was written by a newer version of the program (schema 99, this one knows 2)")}),
+            QStringLiteral("it was written by a newer version of the program (schema 99, this one knows %1)")
+                .arg(InstrumentArchive::SchemaVersion)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holding the write lock for longer than a writer waits.

@@ -3,6 +3,7 @@
 #include "data/DataFileSettings.h"
 #include "data/DownloadFilter.h"
 #include "data/SaveData.h"
+#include "records/ArchiveExport.h"
 #include "records/ArchivedDownload.h"
 #include "records/InstrumentArchive.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -161,7 +163,8 @@ TEST(Archive, TheSqliteToolReadsTheArchive)
     ASSERT_TRUE(sqlite.waitForFinished(30000));
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, (QStringList{"2", "ok", "20|1|20", MemoryRaw(*rig).at(19), "all|1|20|20|V2.31"}));
+    EXPECT_EQ(lines, (QStringList{QString::number(InstrumentArchive::SchemaVersion), "ok", "20|1|20", MemoryRaw(*rig).at(19),
+                         "all|1|20|20|V2.31"}));
 }
 
 // An archive written by a newer program is refused, not changed; an archive
@@ -351,5 +354,64 @@ TEST(Archive, ArchiveOfSchemaOneIsBroughtUpToDateByAWriter)
                                                                   " SELECT COUNT(DISTINCT uid) FROM downloads;")});
     ASSERT_TRUE(sqlite.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-        (QStringList{"2", "2", "2"}));
+        (QStringList{QString::number(InstrumentArchive::SchemaVersion), QString::number(InstrumentArchive::SchemaVersion), "2"}));
+}
+
+// The alarm read with a download is kept with it and given back with the
+// generation's slots: a report on archived readings takes it as its default
+// limit. Downloads archived before the archive kept it (schema 2) read as
+// not recorded, by a reader as they are and after a writer's migration.
+TEST(Archive, TheAlarmIsKeptWithEachDownload)
+{
+    ArchiveFolder folder;
+    SimScenario memory = MemoryOf(Archived);
+    memory.eepromOverrides.insert(0x0048, QByteArray("\x01\x00\x00\x32", 4));   // on, level 0.50 ppm
+    memory.eepromOverrides.insert(0x0059, QByteArray("\x01", 1));               // over the level
+    {
+        auto rig = folder.connect(memory);
+        DownloadContext context = rig->download();
+        ASSERT_EQ(DownloadAllAndArchive(context), DownloadOutcome::Completed);
+        EXPECT_TRUE(rig->info.AlarmRead);
+    }
+    const QString path = InstrumentArchive::pathIn(folder.records.path());
+    SessionLog log;
+    const auto exported = [&] {
+        InstrumentArchive archive(path, log);
+        EXPECT_TRUE(archive.open(InstrumentArchive::Access::ReadOnly)) << archive.error().toStdString();
+        return ExportArchive(archive, QStringLiteral("10234F"), folder.records.path(), {1}, log);
+    };
+    {
+        const ArchiveExport recorded = exported();
+        EXPECT_TRUE(recorded.info.AlarmRead);
+        EXPECT_TRUE(recorded.info.AlarmEnabled);
+        EXPECT_TRUE(recorded.info.AlarmOver);
+        EXPECT_FLOAT_EQ(recorded.info.AlarmSetting, 0.5f);
+    }
+
+    // The archive as the program before this one left it.
+    const QString name = QStringLiteral("schema-two");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const char* statement : {"ALTER TABLE downloads DROP COLUMN alarm_enabled",
+                 "ALTER TABLE downloads DROP COLUMN alarm_over", "ALTER TABLE downloads DROP COLUMN alarm_ppm",
+                 "DELETE FROM schema_migrations WHERE version = 3", "PRAGMA user_version = 2"}) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QString::fromLatin1(statement))) << statement << query.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const bool migrated : {false, true}) {
+        SCOPED_TRACE(migrated ? "after a writer's migration" : "read as it is");
+        if (migrated) {
+            InstrumentArchive writer(path, log);
+            ASSERT_TRUE(writer.open()) << writer.error().toStdString();
+        }
+        const ArchiveExport old = exported();
+        EXPECT_TRUE(old.error.isEmpty()) << old.error.toStdString();
+        EXPECT_EQ(old.table.readCount(), Archived);
+        EXPECT_FALSE(old.info.AlarmRead);
+        EXPECT_FALSE(old.info.AlarmEnabled);
+    }
 }
