@@ -6,8 +6,10 @@
 #include "MemoryCommands.h"
 #include "data/DataFileSettings.h"
 #include "data/DownloadPageModel.h"
+#include "data/PlotScript.h"
 #include "data/SaveData.h"
 #include "data/SaveDialogChoice.h"
+#include "shell/DataFileWrite.h"
 #include "shell/OutputFile.h"
 #include "shell/Services.h"
 #include "shell/StartupFiles.h"
@@ -113,7 +115,8 @@ void applyChoices(const DataFileRequest& r, DownloadPageModel& page)
 
 // A plot script is two files named from the target (FILE.dat and
 // FILE.plt): the target must be a file of its own, never standard output or
-// a device. Empty when it is.
+// a device; the data file beside it is never a link, FIFO or device (it is
+// checked before the instrument is read). Empty when both can be written.
 QString PlotTargetProblem(const QString& output, const QString& what)
 {
     if (IsStandardOutput(output))
@@ -121,6 +124,10 @@ QString PlotTargetProblem(const QString& output, const QString& what)
     if (IsInPlaceTarget(output))
         return what + QStringLiteral(" writes two files named from -o FILE: ") + output
             + QStringLiteral(" is not a regular file");
+    const QString dataPath = PlotFileNamesFor(QDir::current().absoluteFilePath(output)).dataPath;
+    if (const QString problem = DataFileWriteProblem(dataPath); !problem.isEmpty())
+        return what + QStringLiteral(" writes its data beside -o FILE: ") + dataPath + QStringLiteral(" cannot be written, ")
+            + problem;
     return {};
 }
 

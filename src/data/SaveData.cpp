@@ -7,7 +7,9 @@
 #include "data/SaveDialogChoice.h"
 #include "instrument/DownloadTable.h"
 #include "instrument/InstrumentInfo.h"
+#include "shell/DataFileWrite.h"
 #include "shell/ErrorReport.h"
+#include "shell/MaskedCommandLine.h"
 #include "shell/Operation.h"
 #include "shell/Picture.h"
 #include "shell/Services.h"
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 const ErrorSite kSite{"btnSaveData_Click", "frmMain", true};
 // Room for the path in the status bar's first panel.
@@ -29,7 +33,10 @@ constexpr int kStatusPathChars = 48;
 // line that a failed write did not put in the file.
 class FileText {
 public:
-    FileText(SessionLog& log, QString path) : log_(log), path_(std::move(path)) {}
+    // besideOutput: a file the save derives next to the chosen one (the plot
+    // script's data), written only as a regular file of its own.
+    FileText(SessionLog& log, QString path, bool besideOutput = false)
+        : log_(log), path_(std::move(path)), besideOutput_(besideOutput) {}
     void add(const QString& line, bool verbose)
     {
         text_ += line;
@@ -37,10 +44,20 @@ public:
         if (verbose)
             verboseLines_.append(line);
     }
-    bool write() const
+    // False with the reason in why when the file could not be written.
+    bool write(QString& why) const
     {
-        if (!WriteOutputFile(path_, text_.toUtf8()))
+        int error = 0;
+        if (besideOutput_) {
+            if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
+                why = QStringLiteral("Path/File access error: ") + problem;
+                return false;
+            }
+        }
+        if (!WriteOutputFile(path_, text_.toUtf8(), &error)) {
+            why = error == ENOSPC || error == EFBIG ? WriteErrorText(error) : QStringLiteral("Path/File access error");
             return false;
+        }
         for (const QString& line : verboseLines_) {
             log_.debugMessage(QStringLiteral("Data written to ") + path_ + QStringLiteral(":"), SessionLog::Info);
             log_.debugMessage(QStringLiteral("\t\"") + line + QStringLiteral("\""), SessionLog::Info);
@@ -52,6 +69,7 @@ public:
 private:
     SessionLog& log_;
     QString path_;
+    bool besideOutput_;
     QString text_;
     QStringList verboseLines_;
 };
@@ -85,10 +103,11 @@ private:
 
 bool writeOrReport(SaveDataContext& context, const FileText& file)
 {
-    if (file.write())
+    QString why;
+    if (file.write(why))
         return true;
     ReportError(context.services.log, context.services.prompts, kSite, ErrorNumber::PathFileAccessError,
-        QStringLiteral("Path/File access error: ") + file.path());
+        why + QStringLiteral(": ") + file.path());
     return false;
 }
 
@@ -134,7 +153,7 @@ bool writePlotFiles(SaveDataContext& context, const SaveList& list, const PlotFi
         script.add(line, false);
     if (!writeOrReport(context, script))
         return false;
-    FileText data(log, names.dataPath);
+    FileText data(log, names.dataPath, true);
     data.add(PlotDataHeader(), false);
     SaveProgress progress(context.observer, list.count(), false, context.locale);
     for (int i = 0; i < list.count(); ++i) {
@@ -206,7 +225,7 @@ ProgramIdentity ThisProgramIdentity(const QString& windowTitle, const QStringLis
     ProgramIdentity program;
     program.windowTitle = windowTitle;
     program.launch = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) + QLatin1Char(' ')
-        + arguments.join(QLatin1Char(' '));
+        + MaskedCommandLine(arguments);
     program.versionMajor = version.value(0).toInt();
     program.versionMinor = version.value(1).toInt();
     program.versionRevision = version.value(2).toInt();
