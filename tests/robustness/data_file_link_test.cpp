@@ -88,7 +88,7 @@ TEST(DataFileLinks, AreNeverWrittenThroughAndTheRunGoesOn)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_EQ(FileContent(rig.victim), OutsideFileContent);
         EXPECT_TRUE(QFileInfo(rig.inData(c.file)).isSymLink());
-        EXPECT_TRUE(run.out.contains(QStringLiteral(" data points saved"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral(" samples saved"))) << run.out.toStdString();
         if (c.said) {
             EXPECT_EQ(run.err.count(QString::fromLatin1(c.said)), 1) << run.err.toStdString();
         }
