@@ -3,11 +3,13 @@
 #include "ExitCode.h"
 #include "ProgramTiming.h"
 #include "link/InstrumentLink.h"
+#include "link/PortDiscovery.h"
 #include "link/PortMapSettings.h"
 #include "link/PortDiscovery.h"
 #include "link/PortMap.h"
 #include "session/InstrumentSession.h"
 #include "shell/DataFolder.h"
+#include "shell/MaskedCommandLine.h"
 #include "shell/SessionLog.h"
 #include "shell/Services.h"
 #include "shell/Startup.h"
@@ -18,22 +20,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
-// The command line as the session log keeps it: the value of --password is
-// never written down.
-QString LoggedCommandLine(QStringList arguments)
-{
-    const QString option = QStringLiteral("--password");
-    const QString withheld = QStringLiteral("(withheld)");
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == option && i + 1 < arguments.size())
-            arguments[++i] = withheld;
-        else if (arguments[i].startsWith(option + QLatin1Char('=')))
-            arguments[i] = option + QLatin1Char('=') + withheld;
-    }
-    return arguments.join(QLatin1Char(' '));
-}
-} // namespace
 
 CliSession::CliSession(CliOptions options) : options_(std::move(options)) {}
 
@@ -128,7 +114,7 @@ int CliSession::start()
     core_->start(paths_, *prompts_);
     core_->link().StartComms();
 
-    LogThisStartup(log, paths_, LoggedCommandLine(options_.arguments.mid(1)));
+    LogThisStartup(log, paths_, MaskedCommandLine(options_.arguments.mid(1)));
 
     if (options_.demo) {
         try {
@@ -194,6 +180,14 @@ QString CliSession::requiredEntry(const QString& ways)
     if (entry.isEmpty()) {
         error(options_.port.isEmpty() ? QStringLiteral("no instrument port given: use ") + ways
                                       : QStringLiteral("no such port: ") + options_.port);
+    }
+    // A bridge address follows the collection's rule, so one that the
+    // bridge list refuses is refused here too, with the same words.
+    if (PortEntry::isNetwork(entry)) {
+        if (const QString problem = NetworkEntryProblem(entry); !problem.isEmpty()) {
+            error(QStringLiteral("--port ") + options_.port + QStringLiteral(": ") + problem);
+            return {};
+        }
     }
     return entry;
 }

@@ -5,7 +5,9 @@
 #include "MemoryCommands.h"
 #include "data/DataFileSettings.h"
 #include "data/DownloadFilter.h"
+#include "data/PlotScript.h"
 #include "data/SaveData.h"
+#include "shell/DataFileWrite.h"
 #include "shell/OutputFile.h"
 #include "shell/Services.h"
 #include "shell/StartupFiles.h"
@@ -73,7 +75,8 @@ bool readSwitchPair(const QCommandLineParser& parser, const char* yes, const cha
 
 // A plot script is two files named from the target (FILE.dat and
 // FILE.plt): the target must be a file of its own, never standard output or
-// a device. Empty when it is.
+// a device; the data file beside it is never a link, FIFO or device (it is
+// checked before the instrument is read). Empty when both can be written.
 QString PlotTargetProblem(const QString& output, const QString& what)
 {
     if (IsStandardOutput(output))
@@ -81,6 +84,10 @@ QString PlotTargetProblem(const QString& output, const QString& what)
     if (IsInPlaceTarget(output))
         return what + QStringLiteral(" writes two files named from -o FILE: ") + output
             + QStringLiteral(" is not a regular file");
+    const QString dataPath = PlotFileNamesFor(QDir::current().absoluteFilePath(output)).dataPath;
+    if (const QString problem = DataFileWriteProblem(dataPath); !problem.isEmpty())
+        return what + QStringLiteral(" writes its data beside -o FILE: ") + dataPath + QStringLiteral(" cannot be written, ")
+            + problem;
     return {};
 }
 

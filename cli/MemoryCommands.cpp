@@ -56,12 +56,14 @@ InterruptCancels::InterruptCancels(CancelToken& token)
     struct sigaction action{};
     action.sa_handler = requestCancel;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
+    for (std::size_t i = 0; i < StopSignals.size(); ++i)
+        sigaction(StopSignals[i], &action, &previous_[i]);
 }
 
 InterruptCancels::~InterruptCancels()
 {
-    sigaction(SIGINT, &previous_, nullptr);
+    for (std::size_t i = 0; i < StopSignals.size(); ++i)
+        sigaction(StopSignals[i], &previous_[i], nullptr);
     interruptTarget.store(nullptr);
 }
 

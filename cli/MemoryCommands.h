@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <csignal>
 
 class CliSession;
@@ -31,8 +32,14 @@ private:
     QElapsedTimer sinceWrite_;
 };
 
-// Ctrl-C requests the cancel of the running download instead of ending the
-// program, for as long as the object lives.
+// The signals that stop a run: Ctrl-C (SIGINT), a service manager's stop
+// (SIGTERM) and the end of the terminal's session (SIGHUP).
+inline constexpr std::array<int, 3> StopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// A stop signal requests the cancel of the running work instead of ending
+// the program, for as long as the object lives: the work stops at its next
+// safe point, the instrument's schedule is resumed, and the command reports
+// and exits as after a cancel.
 class InterruptCancels {
 public:
     explicit InterruptCancels(CancelToken& token);
@@ -41,5 +48,5 @@ public:
     InterruptCancels& operator=(const InterruptCancels&) = delete;
 
 private:
-    struct sigaction previous_{};
+    std::array<struct sigaction, StopSignals.size()> previous_{};
 };

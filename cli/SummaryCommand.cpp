@@ -173,6 +173,9 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         status = ExportChosenGenerations(session, parser, *store, request->serial, exported, report.origin);
         if (status != ExitOk)
             return status;
+        // As archive export: the rows left out (named on stderr) make the figures a part.
+        if (!exported.bad.isEmpty())
+            status = ExitIncomplete;
         report.filter = FilterAsRequested(request->filter, exported.table);
         source = ChartSource::taking(std::move(exported.table), exported.info, exported.flags);
         source.calibrationValid.reset();       // the archive does not keep it

@@ -16,14 +16,34 @@ void printLine(const QString& text)
     std::fputs((CliPrompts::oneLine(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
 }
 
+// The window says the check's end both in the status bar and as a balloon;
+// on the terminal that is one line, not the same line twice in a row.
+class UpdateLines {
+public:
+    void print(const QString& text)
+    {
+        if (text == last_)
+            return;
+        last_ = text;
+        printLine(text);
+    }
+
+private:
+    QString last_;
+};
+
 // The check's status texts, one line each.
 class StatusLines : public OperationObserver {
 public:
+    explicit StatusLines(UpdateLines& lines) : lines_(lines) {}
     void statusText(int panel, const QString& text) override
     {
         if (panel == 1)
-            printLine(text);
+            lines_.print(text);
     }
+
+private:
+    UpdateLines& lines_;
 };
 
 // The terminal's prompts for the update check: its results arrive as
@@ -32,12 +52,12 @@ public:
 // open is printed for the user to open.
 class UpdatePrompts : public ForwardingPrompts {
 public:
-    using ForwardingPrompts::ForwardingPrompts;
+    UpdatePrompts(Prompts& target, UpdateLines& lines) : ForwardingPrompts(target), lines_(lines) {}
 
     void balloon(const QString& text, const QString& title, Icon icon, int timeoutMs) override
     {
         ForwardingPrompts::balloon(text, title, icon, timeoutMs);
-        printLine(text);
+        lines_.print(text);
     }
     std::optional<FileChosen> chooseSaveFile(const FileChoice& choice) override
     {
@@ -53,12 +73,16 @@ public:
         printLine(QStringLiteral("To open: ") + path);
         return true;
     }
+
+private:
+    UpdateLines& lines_;
 };
 
 int runUpdate(CliSession& session, const QStringList&, const QCommandLineParser& parser)
 {
     Services& shared = session.services();
-    UpdatePrompts prompts(session.prompts());
+    UpdateLines lines;
+    UpdatePrompts prompts(session.prompts(), lines);
     Services services{shared.log, prompts, shared.perUser, shared.paths, shared.appCaption};
     UpdateCheckOptions options =
         UpdateOptionsFor(services, QStringLiteral(TOLVI_VERSION), parser.value(QStringLiteral("server")));
@@ -67,7 +91,7 @@ int runUpdate(CliSession& session, const QStringList&, const QCommandLineParser&
         session.error(NoUpdateServerText + QStringLiteral(" (or give --server URL)"));
         return ExitUsage;
     }
-    StatusLines status;
+    StatusLines status(lines);
     UpdateCheckContext context{services, status, nullptr};
     const UpdateOutcome outcome = CheckForUpdates(context, options);
     for (const QString& line : outcome.plan)
@@ -78,7 +102,12 @@ int runUpdate(CliSession& session, const QStringList&, const QCommandLineParser&
     case UpdateOutcome::End::Finished:
         if (outcome.restartRequested)
             printLine(QStringLiteral("Start the program again to use the updated files."));
-        return outcome.failedTransfers > 0 ? ExitFailed : ExitOk;
+        // A refused entry is never done: the check ended, but not in full.
+        for (const QString& refusal : outcome.refusals)
+            session.error(QStringLiteral("refused list entry ") + refusal);
+        if (outcome.failedTransfers > 0)
+            return ExitFailed;
+        return outcome.refusals.isEmpty() ? ExitOk : ExitIncomplete;
     case UpdateOutcome::End::ListFailed:
     case UpdateOutcome::End::Failed:
     case UpdateOutcome::End::Cancelled:

@@ -38,8 +38,9 @@ QString commandList()
     }
     text += QStringLiteral(
         "\nExit status: 0 success, 1 usage error, 2 no instrument answered, 3 an operation failed,\n"
-        "4 refused (password or confirmation), 5 done in part (a download saved what could be read, or collect\n"
-        "found an instrument whose memory could not be read in full),\n"
+        "4 refused (password or confirmation), 5 done in part (a download saved what could be read, collect\n"
+        "found an instrument whose memory could not be read in full, archive export or summary --archive left\n"
+        "out rows that are not slots, or update refused entries of its list),\n"
         "6 the readings were saved but not added to the archive.\n");
     return text;
 }
@@ -61,12 +62,29 @@ bool DrawsPages(int argc, char** argv)
     return false;
 }
 
+// The page drawing asks for the session's runtime folder, which a service,
+// a cron job or a remote shell lacks; Qt's note about its fallback is no
+// concern of the command's user and stays off stderr. Every other message
+// goes on as before.
+QtMessageHandler previousMessageHandler = nullptr;
+
+void withoutRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+    else
+        std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 {
     if (!DrawsPages(argc, argv))
         return std::make_unique<QCoreApplication>(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousMessageHandler = qInstallMessageHandler(withoutRuntimeFolderNote);
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -1,6 +1,7 @@
 #include "TolviApplication.h"
 #include "shell/Startup.h"
 #include "shell/CommandLineOptions.h"
+#include "shell/StopSignalNotifier.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -36,8 +37,14 @@ int main(int argc, char** argv)
     // "--demo" is ours, not one of the program's start-up options.
     options.demo = options.arguments.removeAll(QStringLiteral("--demo")) > 0;
     options.connectToDemo = options.demo;
+    // A stop from outside (a service manager, the end of the session) closes
+    // the window as the user would, so the same clean shutdown runs; one that
+    // comes while the window is being built waits for it.
+    StopSignalNotifier stopSignals;
     TolviApplication tolvi(options);
     tolvi.start();
     QObject::connect(&tolvi.window(), &MainWindow::shuttingDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&stopSignals, &StopSignalNotifier::stopRequested, &tolvi.window(), &QWidget::close);
+    stopSignals.startDelivering();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "SimScenario.h"
 
+#include "shell/DataFileRead.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -412,16 +414,29 @@ std::optional<SimScenario> SimScenarioFromJson(const QByteArray& json, QString* 
     return s;
 }
 
-std::optional<SimScenario> LoadSimScenario(const QString& path, QString* error)
+namespace {
+// Why a file the guarded read could not open is unreadable (missing, no
+// permission); only asked once that read found no FIFO or device there.
+QString UnreadableReason(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    return file.open(QIODevice::ReadOnly) ? QStringLiteral("it could not be read") : file.errorString();
+}
+} // namespace
+
+std::optional<SimScenario> LoadSimScenario(const QString& path, QString* error)
+{
+    // The guarded read: a device, a FIFO or an outsized file is refused
+    // before anything is read into memory, and a FIFO never blocks.
+    const DataFileRead read = ReadDataFile(path, ScenarioMaxBytes);
+    if (!read.bytes) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("cannot read %1: %2")
+                         .arg(path, read.skipped.isEmpty() ? UnreadableReason(path) : read.skipped);
         return std::nullopt;
     }
     QString why;
-    auto scenario = SimScenarioFromJson(file.readAll(), &why);
+    auto scenario = SimScenarioFromJson(*read.bytes, &why);
     if (!scenario && error)
         *error = path + QStringLiteral(": ") + why;
     return scenario;

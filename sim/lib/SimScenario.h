@@ -108,6 +108,9 @@ QList<SimSlotEntry> VariedSlots(int count, qint64 start);
 // A scenario from JSON text; fields left out keep their defaults (an empty
 // memory). Returns nullopt with a message naming the bad field.
 std::optional<SimScenario> SimScenarioFromJson(const QByteArray& json, QString* error);
+// A scenario file: a regular file of at most ScenarioMaxBytes (room for a
+// full memory written slot by slot); anything else is refused unread.
+inline constexpr qint64 ScenarioMaxBytes = 16 * 1024 * 1024;
 std::optional<SimScenario> LoadSimScenario(const QString& path, QString* error);
 
 // Parses "YYYY-MM-DDThh:mm:ssZ" or a number of seconds since 1970 (UTC).

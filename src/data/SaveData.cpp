@@ -7,7 +7,9 @@
 #include "data/SaveDialogChoice.h"
 #include "instrument/DownloadTable.h"
 #include "instrument/InstrumentInfo.h"
+#include "shell/DataFileWrite.h"
 #include "shell/ErrorReport.h"
+#include "shell/MaskedCommandLine.h"
 #include "shell/Operation.h"
 #include "shell/Picture.h"
 #include "shell/Services.h"
@@ -18,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 const ErrorSite kSite{"btnSaveData_Click", "frmMain", true};
@@ -30,9 +34,11 @@ constexpr int kStatusPathChars = 48;
 class FileText {
 public:
     // Files end their lines CR LF; standard output ends them LF, as a pipe's
-    // readers (sort, cut) expect.
-    FileText(SessionLog& log, QString path)
-        : log_(log), path_(std::move(path)),
+    // readers (sort, cut) expect. besideOutput: a file the save derives next
+    // to the chosen one (the plot script's data), written only as a regular
+    // file of its own.
+    FileText(SessionLog& log, QString path, bool besideOutput = false)
+        : log_(log), path_(std::move(path)), besideOutput_(besideOutput),
           lineEnd_(IsStandardOutput(path_) ? QStringLiteral("\n") : QStringLiteral("\r\n")) {}
     void add(const QString& line, bool verbose)
     {
@@ -41,10 +47,20 @@ public:
         if (verbose)
             verboseLines_.append(line);
     }
-    bool write() const
+    // False with the reason in why when the file could not be written.
+    bool write(QString& why) const
     {
-        if (!WriteOutputFile(path_, text_.toUtf8()))
+        int error = 0;
+        if (besideOutput_) {
+            if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
+                why = QStringLiteral("Path/File access error: ") + problem;
+                return false;
+            }
+        }
+        if (!WriteOutputFile(path_, text_.toUtf8(), &error)) {
+            why = error == ENOSPC || error == EFBIG ? WriteErrorText(error) : QStringLiteral("Path/File access error");
             return false;
+        }
         for (const QString& line : verboseLines_) {
             log_.debugMessage(QStringLiteral("Data written to ") + path_ + QStringLiteral(":"), SessionLog::Info);
             log_.debugMessage(QStringLiteral("\t\"") + line + QStringLiteral("\""), SessionLog::Info);
@@ -56,6 +72,7 @@ public:
 private:
     SessionLog& log_;
     QString path_;
+    bool besideOutput_;
     QString lineEnd_;
     QString text_;
     QStringList verboseLines_;
@@ -90,10 +107,11 @@ private:
 
 bool writeOrReport(SaveDataContext& context, const FileText& file)
 {
-    if (file.write())
+    QString why;
+    if (file.write(why))
         return true;
     ReportError(context.services.log, context.services.prompts, kSite, ErrorNumber::PathFileAccessError,
-        QStringLiteral("Path/File access error: ") + file.path());
+        why + QStringLiteral(": ") + file.path());
     return false;
 }
 
@@ -139,7 +157,7 @@ bool writePlotFiles(SaveDataContext& context, const SaveList& list, const PlotFi
         script.add(line, false);
     if (!writeOrReport(context, script))
         return false;
-    FileText data(log, names.dataPath);
+    FileText data(log, names.dataPath, true);
     data.add(PlotDataHeader(), false);
     SaveProgress progress(context.observer, list.count(), false, context.locale);
     for (int i = 0; i < list.count(); ++i) {
@@ -234,7 +252,7 @@ ProgramIdentity ThisProgramIdentity(const QString& windowTitle, const QStringLis
     ProgramIdentity program;
     program.windowTitle = windowTitle;
     program.launch = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) + QLatin1Char(' ')
-        + arguments.join(QLatin1Char(' '));
+        + MaskedCommandLine(arguments);
     program.versionMajor = version.value(0).toInt();
     program.versionMinor = version.value(1).toInt();
     program.versionRevision = version.value(2).toInt();

@@ -100,11 +100,32 @@ std::optional<NetworkAddress> ParseNetworkEntry(const QString& entry)
     if (!PortEntry::isNetwork(entry))
         return std::nullopt;
     const QString rest = entry.mid(PortEntry::NetworkPrefix.size());
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     NetworkAddress address;
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return address;   // no host: not usable
+        address.host = rest.mid(1, close - 1);
+        const QStringView after = QStringView(rest).mid(close + 1);
+        address.port = after.startsWith(QLatin1Char(':')) ? LeadingNumber(after.mid(1)) : 0;
+        return address;
+    }
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     address.host = colon < 0 ? rest : rest.left(colon);
     address.port = colon < 0 ? 0 : LeadingNumber(QStringView(rest).mid(colon + 1));
     return address;
+}
+
+QString NetworkEntryProblem(const QString& entry)
+{
+    const std::optional<NetworkAddress> address = ParseNetworkEntry(entry);
+    const QString rest = entry.mid(PortEntry::NetworkPrefix.size());
+    const bool bracketed = rest.startsWith(QLatin1Char('['));
+    if (address && address->usable() && (bracketed || rest.count(QLatin1Char(':')) == 1))
+        return {};
+    if (!bracketed && rest.count(QLatin1Char(':')) > 1)
+        return QStringLiteral("an IPv6 address goes in brackets (net://[address]:port)");
+    return QStringLiteral("not a network bridge address (the form is net://host:port)");
 }
 
 PortList ScanForPorts(int first, int last, const PortScanSources& sources, Services& services)

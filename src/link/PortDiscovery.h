@@ -60,7 +60,8 @@ qsizetype indexOf(const QStringList& entries, int port);
 }
 
 // Host and port of a "net://" entry: the host is the text after "net://" up
-// to the first ":", the port the number after that ":" (0 when none).
+// to the first ":", the port the number after that ":" (0 when none). An
+// IPv6 address stands in brackets: "net://[fe80::1]:8899".
 struct NetworkAddress {
     static constexpr int HighestPort = 65535;
 
@@ -71,6 +72,11 @@ struct NetworkAddress {
     bool usable() const { return !host.isEmpty() && port > 0 && port <= HighestPort; }
 };
 std::optional<NetworkAddress> ParseNetworkEntry(const QString& entry);
+
+// Why a "net://" entry names no bridge a connection can be made to (an IPv6
+// address without its brackets is named as such); empty when it names one.
+// The same rule for --port and for the collection's bridge list.
+QString NetworkEntryProblem(const QString& entry);
 
 // The integer at the start of a text, after leading blanks ("12" -> 12,
 // "7abc" -> 7, "" -> 0); the number rule of entries and device names.

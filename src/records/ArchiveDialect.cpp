@@ -1,6 +1,7 @@
 #include "ArchiveDialect.h"
 
 #include "ArchiveSqlReason.h"
+#include "shell/DataFileWrite.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -32,6 +33,14 @@ public:
     bool open(QSqlDatabase& db, const QString& connection, ArchiveAccess access, QString& refusal) const override
     {
         const QFileInfo file(path_);
+        // Archiving writes: a link in the archive's place is not written
+        // through (its target may be any database). Reading may follow it.
+        if (access != ArchiveAccess::ReadOnly) {
+            if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
+                refusal = problem;
+                return false;
+            }
+        }
         if (file.exists() || file.isSymLink()) {
             // SQLite would wait on a pipe and read a device as zeros.
             if (!file.isFile()) {

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace {
 // SQLite's primary result codes (the low byte of an extended one).
 enum SqliteCode {
@@ -17,6 +19,27 @@ enum SqliteCode {
     Auth = 23,
     NotADb = 26,
 };
+
+// A database's own words go into messages and the log; a hostile or broken
+// server could send anything: only printable ASCII is kept (anything else
+// shows as "?"), on one line, at most this many characters.
+constexpr qsizetype DatabaseWordsMaxChars = 200;
+
+QString DatabaseWords(const QSqlError& error)
+{
+    const QString given = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QString words;
+    words.reserve(std::min(given.size(), DatabaseWordsMaxChars));
+    for (const QChar c : given) {
+        if (words.size() >= DatabaseWordsMaxChars) {
+            words += QStringLiteral("...");
+            break;
+        }
+        const char16_t u = c.unicode();
+        words += (u >= 0x20 && u < 0x7F) ? c : (u == '\n' || u == '\t' || u == '\r' ? QLatin1Char(' ') : QLatin1Char('?'));
+    }
+    return words.simplified();
+}
 
 int PrimaryCode(const QSqlError& error)
 {
@@ -58,15 +81,14 @@ QString ArchiveSqlReason(const QSqlError& error)
     default:
         break;
     }
-    const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return QStringLiteral("the database reported: ") + words;
+    return QStringLiteral("the database reported: ") + DatabaseWords(error);
 }
 
 namespace {
 // The server's or the client's own words, on one line.
 QString ServerWords(const QSqlError& error)
 {
-    const QString words = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
+    const QString words = DatabaseWords(error);
     return words.isEmpty() ? QStringLiteral("no reason given") : words;
 }
 } // namespace

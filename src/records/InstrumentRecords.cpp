@@ -7,7 +7,7 @@
 #include "shell/DataFileRead.h"
 #include "shell/Services.h"
 #include "shell/SessionLog.h"
-#include "shell/TextFile.h"
+#include "shell/DataFileWrite.h"
 
 #include <QDir>
 
@@ -18,9 +18,10 @@ bool writeLines(SessionLog& log, const QString& path, const QStringList& lines)
     QByteArray content;
     for (const QString& line : lines)
         content += line.toUtf8() + "\r\n";
-    if (WriteFileAtomically(path, content))
+    QString why;
+    if (ReplaceDataFile(path, content, &why))
         return true;
-    log.debugMessage(QStringLiteral("Could not write ") + path, SessionLog::Problem);
+    log.debugMessage(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + why, SessionLog::Problem);
     return false;
 }
 
@@ -72,11 +73,13 @@ RecordStepResult WriteConnectionRecords(Services& services, const InstrumentInfo
         ok = addHistoryLines(services, result.folder, HistoryHeadTexts(info.SerialNumber)) && ok;
         result.filesWritten = ok;
     }
-    // Record files that are not record files are left alone: said once per connection.
-    ReportSkippedDataFiles(log, services.prompts, services.appCaption,
-        {QDir(result.folder).filePath(QStringLiteral("initial.txt")),
-            QDir(result.folder).filePath(QStringLiteral("settings.txt")),
-            QDir(result.folder).filePath(QStringLiteral("history.txt"))});
+    // Record files that are not record files are left alone: said once per
+    // connection, both what is not read and what is not written.
+    const QStringList recordFiles = {QDir(result.folder).filePath(QStringLiteral("initial.txt")),
+        QDir(result.folder).filePath(QStringLiteral("settings.txt")),
+        QDir(result.folder).filePath(QStringLiteral("history.txt"))};
+    ReportSkippedDataFiles(log, services.prompts, services.appCaption, recordFiles);
+    ReportUnwritableDataFiles(log, services.prompts, services.appCaption, recordFiles);
     result.filesWritten = addHistoryLines(services, result.folder, ConnectionBlockTexts(info, softwareVersion, nowGmt))
         && result.filesWritten;
     return result;

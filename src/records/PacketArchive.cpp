@@ -59,7 +59,8 @@ bool AddTree(zip_t* archive, const QDir& dir, const QString& prefix, PackResult&
 
 PackResult PackFolder(const QString& folder, const QString& archivePath)
 {
-    const QFileInfo target(archivePath);
+    // An output that is a link is written at its target, as every -o output is.
+    const QFileInfo target(OutputTargetPath(archivePath));
     // A device or FIFO is written in place, so the archive is built in the
     // temporary folder rather than beside it (where it would be renamed over it).
     const bool inPlace = IsInPlaceTarget(archivePath) || IsStandardOutput(archivePath);

@@ -1,5 +1,7 @@
 #include "PacketFolder.h"
 
+#include "shell/DataFileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,14 +29,14 @@ fs::path FsPath(const QString& path)
     return fs::path(path.toStdString());
 }
 
-void WriteLines(const QString& path, const QStringList& lines, QIODevice::OpenMode mode)
+void WriteLines(const QString& path, const QStringList& lines, DataFileWriteMode mode)
 {
     QByteArray content;
     for (const QString& line : lines)
         content += (line + QStringLiteral("\r\n")).toUtf8();
-    QFile file(path);
-    if (!file.open(mode) || file.write(content) != content.size() || !file.flush())
-        Fail(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+    DataFileForWriting file(path, mode);
+    if (!file.write(content) || !file.close())
+        Fail(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.problem());
 }
 
 const QString LinkReason = QStringLiteral("it is a link");
@@ -129,12 +131,12 @@ void PacketFolder::prepare() const
 
 void PacketFolder::write(const QString& relative, const QStringList& lines) const
 {
-    WriteLines(file(relative), lines, QIODevice::WriteOnly | QIODevice::Truncate);
+    WriteLines(file(relative), lines, DataFileWriteMode::Replace);
 }
 
 void PacketFolder::append(const QString& relative, const QStringList& lines) const
 {
-    WriteLines(file(relative), lines, QIODevice::WriteOnly | QIODevice::Append);
+    WriteLines(file(relative), lines, DataFileWriteMode::Append);
 }
 
 PacketFolder::Copy PacketFolder::copy(const QString& source, const QString& relative) const

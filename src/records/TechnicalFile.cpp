@@ -14,6 +14,7 @@
 #include "link/InstrumentLink.h"
 #include "shell/IniFile.h"
 #include "shell/Operation.h"
+#include "shell/MaskedCommandLine.h"
 #include "shell/PerUserSettings.h"
 #include "shell/Prompts.h"
 #include "shell/StartupFiles.h"
@@ -211,7 +212,7 @@ PacketReports::Software ThisSoftware(const QStringList& arguments)
     software.versionMinor = program.versionMinor;
     software.versionRevision = program.versionRevision;
     software.path = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    software.options = arguments.join(QLatin1Char(' '));
+    software.options = MaskedCommandLine(arguments);
     return software;
 }
 

@@ -33,13 +33,9 @@ constexpr std::chrono::milliseconds kCancelPollInterval{100};
 // Why a listed entry is no bridge address; empty when it is one.
 QString BridgeEntryProblem(const QString& entry)
 {
-    const std::optional<NetworkAddress> address = ParseNetworkEntry(entry);
-    const bool usable = address && address->usable()
-        && entry.mid(PortEntry::NetworkPrefix.size()).count(QLatin1Char(':')) == 1;
-    return usable ? QString()
-                  : QStringLiteral("not a network bridge address (the form is net://host:port) in section \"%1\" of"
-                                   " app.txt")
-                        .arg(CollectSection);
+    const QString problem = NetworkEntryProblem(entry);
+    return problem.isEmpty() ? QString()
+                             : problem + QStringLiteral(" in section \"%1\" of app.txt").arg(CollectSection);
 }
 
 // A port or bridge to collect from.

@@ -91,7 +91,7 @@ private:
 
 void UpdateCheck::refuse(const QString& what, const QString& why)
 {
-    ++outcome_.refusedEntries;
+    outcome_.refusals << what + QStringLiteral(": ") + why;
     log_.debugMessage(QStringLiteral(" Refused entry ") + what + QStringLiteral(": ") + why, SessionLog::Problem);
     if (options_.dryRun)
         plan(what + QStringLiteral(": refused, ") + why);

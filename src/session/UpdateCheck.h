@@ -60,7 +60,7 @@ struct UpdateOutcome {
     bool updatesFound = false;       // some entry differed from the local file
     bool restartRequested = false;   // the user agreed to restart after an update
     int failedTransfers = 0;
-    int refusedEntries = 0;          // names or addresses refused
+    QStringList refusals;            // each name or address refused: "what: why"
     int managedEntries = 0;          // skipped: the package manager owns the folder
     QStringList plan;                // dry run: one line per entry and question
 };

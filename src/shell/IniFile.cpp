@@ -2,7 +2,7 @@
 
 #include "DataFileRead.h"
 
-#include "TextFile.h"
+#include "DataFileWrite.h"
 
 #include <QFile>
 #include <algorithm>
@@ -122,7 +122,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path) const
 {
-    return WriteFileAtomically(path, toBytes());
+    return ReplaceDataFile(path, toBytes());
 }
 
 std::vector<QString> IniFile::owners() const

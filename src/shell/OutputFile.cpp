@@ -23,6 +23,8 @@ namespace {
 constexpr int kReaderWaitMs = 10000;
 constexpr int kRoomWaitMs = 60000;
 constexpr int kReaderPollMs = 50;
+// Links followed to an output's target before it counts as a loop.
+constexpr int kLinkDepth = 40;
 
 std::optional<struct stat> statOf(const QString& path)
 {
@@ -84,6 +86,14 @@ bool IsStandardOutput(const QString& path)
     return path == StandardOutputName;
 }
 
+QString OutputTargetPath(const QString& path)
+{
+    QFileInfo target(path);
+    for (int depth = 0; depth < kLinkDepth && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    return target.isSymLink() ? path : target.absoluteFilePath();
+}
+
 bool IsInPlaceTarget(const QString& path)
 {
     const auto info = statOf(path);
@@ -113,11 +123,17 @@ QString OutputProblem(const QString& path)
     return {};
 }
 
-bool WriteOutputFile(const QString& path, const QByteArray& content)
+bool WriteOutputFile(const QString& path, const QByteArray& content, int* error)
 {
+    errno = 0;
+    bool written = false;
     if (IsStandardOutput(path))
-        return writeAll(STDOUT_FILENO, content);
-    if (IsInPlaceTarget(path))
-        return writeInPlace(path, content);
-    return WriteFileAtomically(path, content);
+        written = writeAll(STDOUT_FILENO, content);
+    else if (IsInPlaceTarget(path))
+        written = writeInPlace(path, content);
+    else
+        return WriteFileAtomically(path, content, error);
+    if (!written && error)
+        *error = errno;
+    return written;
 }

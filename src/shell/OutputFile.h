@@ -15,6 +15,11 @@ bool IsStandardOutput(const QString& path);
 // links followed): the target is written in place.
 bool IsInPlaceTarget(const QString& path);
 
+// The file an output named path lands in: a symbolic link is followed to
+// its final target (which need not exist yet), as a user may point an
+// output at a link on purpose; any other path is returned as it is.
+QString OutputTargetPath(const QString& path);
+
 // Why path cannot be written; empty when it can be tried. Checked before
 // long work so nothing read is thrown away: the folder must exist and the
 // name must not be a folder; a device must open for writing; a FIFO must
@@ -24,5 +29,6 @@ QString OutputProblem(const QString& path);
 // Writes content as the whole of path: standard output for "-", in place
 // for a device or FIFO, else WriteFileAtomically. A FIFO is waited for a
 // reader, and every write for room, at most a bounded time. False when the
-// content could not be written whole.
-bool WriteOutputFile(const QString& path, const QByteArray& content);
+// content could not be written whole; error (when given) then holds the
+// system's error number (0 unknown).
+bool WriteOutputFile(const QString& path, const QByteArray& content, int* error = nullptr);

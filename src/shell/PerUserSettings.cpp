@@ -1,6 +1,7 @@
 #include "PerUserSettings.h"
 
 #include "DataFileRead.h"
+#include "DataFileWrite.h"
 
 #include <QStandardPaths>
 
@@ -25,6 +26,9 @@ PerUserSettings::PerUserSettings(const QString& iniFile, const QString& appTitle
     : fileName_(iniFile.isEmpty() ? PlatformStorePath(appTitle) : iniFile)
 {
     skipped_ = ReadDataFile(fileName_).skipped;
+    // Its values are stored back in place: a link there is not written through.
+    if (skipped_.isEmpty())
+        skipped_ = DataFileWriteProblem(fileName_);
     if (!skipped_.isEmpty())
         return;
     settings_ = iniFile.isEmpty() ? std::make_unique<QSettings>(Organisation, appTitle)

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "CommandLineOptions.h"
+#include "MaskedCommandLine.h"
 #include "Password.h"
 #include "PerUserSettings.h"
 #include "PostInstall.h"
@@ -87,7 +88,7 @@ void LoadStartup(Services& services, const CommandLineOptions& options, const St
     const std::function<void()>& chooseNewPassword)
 {
     ApplyCommandLine(options, services, handlers);
-    LogThisStartup(services.log, services.paths, options.commandLine);
+    LogThisStartup(services.log, services.paths, MaskedCommandLine(options.commandLine.split(QLatin1Char(' '))));
     if (PostInstallRequested(services.perUser))
         RunPostInstall(services, chooseNewPassword);
 }

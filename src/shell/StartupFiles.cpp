@@ -1,18 +1,20 @@
 #include "StartupFiles.h"
 
 #include "AppPaths.h"
-#include "TextFile.h"
+#include "DataFileWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
+// Something else in the file's place (a link, a FIFO) is left as it is:
+// the program goes on, and every write to it is refused.
 bool createWhenMissing(const QString& path, const char* heading)
 {
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path) || !DataFileWriteProblem(path).isEmpty())
         return true;
-    return WriteFileAtomically(path, QByteArray(heading) + "\r\n");
+    return ReplaceDataFile(path, QByteArray(heading) + "\r\n");
 }
 
 } // namespace

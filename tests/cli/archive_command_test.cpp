@@ -188,9 +188,10 @@ TEST(ArchiveCommand, DownloadSavesAndSaysWhenTheArchiveCannotTakeIt)
     }
 }
 
-// A row no download writes is left out of the export and named; what could
-// be read is saved (exit 5).
-TEST(ArchiveCommand, ExportLeavesOutRowsThatAreNotSlots)
+// A row no download writes is left out of the export and of the summary's
+// figures and named; what could be read is saved or summed up (exit 5 for
+// both: the same rule).
+TEST(ArchiveCommand, ExportAndSummaryLeaveOutRowsThatAreNotSlots)
 {
     TempFolder folder;
     const QString full = folder.file(QStringLiteral("full.csv"));
@@ -201,10 +202,16 @@ TEST(ArchiveCommand, ExportLeavesOutRowsThatAreNotSlots)
                      .isEmpty());
     const QString exported = folder.file(QStringLiteral("export.csv"));
     const CliFinished run = RunCliWithData(folder.path(), {"archive", "export", "--serial", kDemoSerial, "-o", exported});
+    const QString leftOut = QStringLiteral("tolvi-cli: Generation 1, slot -5 is left out: slot number out of range.");
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(run.err.trimmed(), QStringLiteral("tolvi-cli: Generation 1, slot -5 is left out: slot number out of range."));
+    EXPECT_EQ(run.err.trimmed(), leftOut);
     EXPECT_EQ(run.out, QStringLiteral("301 samples saved to '%1'.\n").arg(exported));
     EXPECT_EQ(FileBytes(exported), FileBytes(full));
+
+    const CliFinished summary = RunCliWithData(folder.path(), {"summary", "--archive", "--serial", kDemoSerial});
+    EXPECT_EQ(summary.exitCode, 5);
+    EXPECT_EQ(summary.err.trimmed(), leftOut);
+    EXPECT_FALSE(summary.out.isEmpty());
 }
 
 // Two "download --new" at the same moment on a fresh archive: both end

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,4 +114,21 @@ TEST(SummaryCommand, BadRequestsSayWhatIsWrongAndWriteNoFile)
     EXPECT_FALSE(json.contains(QStringLiteral("ppm")));
     EXPECT_EQ(json[QStringLiteral("selection")][QStringLiteral("filter")].toString(),
         QStringLiteral("readings from 9.000 ppm to 10.000 ppm"));
+}
+
+// Where no session runtime folder is set (a service, a cron job), drawing
+// the report leaves Qt's note about it off stderr.
+TEST(SummaryCommand, PdfWithoutARuntimeFolderKeepsStderrClean)
+{
+    TempFolder folder;
+    const QString pdf = folder.file(QStringLiteral("report.pdf"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(BriskCli(), {"--data-dir", folder.path(), "--demo", "summary", "--pdf", pdf});
+    const CliFinished run = FinishCli(process);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString());
+    EXPECT_TRUE(QFile::exists(pdf));
 }

@@ -59,3 +59,22 @@ TEST(CliUpdate, MissingListFails)
     EXPECT_TRUE(run.out.contains(QStringLiteral("The latest Version File was not retrieved!"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Failed to retrieve the latest version file from the server")));
 }
+
+// A hostile list entry is refused and said on stderr, never done, and the
+// run ends with the status of work done in part; the end of the check is
+// printed once.
+TEST(CliUpdate, RefusedEntriesAreSaidAndTheStatusIsIncomplete)
+{
+    TempFolder data;
+    FixedHttpServer server;
+    const QString escaping = QStringLiteral("../tolvi-update-test-escape.dll");
+    server.serve(QStringLiteral("/updates/Tolvi_001000.txt"),
+        (escaping + "_:_0_:_" + server.url(QStringLiteral("/files/x.dll")) + "_:_R_:_New\r\n").toUtf8());
+    const CliFinished run = runUpdate(data, {QStringLiteral("--server"), server.url(QStringLiteral("/updates/"))});
+    EXPECT_EQ(run.exitCode, 5) << run.err.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("tolvi-cli: refused list entry ") + escaping
+            + QStringLiteral(": the name leads out of the application folder\n"));
+    EXPECT_EQ(run.out.count(QStringLiteral("No updates found this time.")), 1) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(CliFolder).filePath(escaping)));
+    EXPECT_EQ(server.requested(), QStringList{"/updates/Tolvi_001000.txt"});
+}

@@ -5,6 +5,7 @@
 #include "shell/TextFile.h"
 
 #include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -177,21 +178,62 @@ TEST(DownloadCommand, EmptyResultIsAFailureAndWritesNoFile)
     }
 }
 
-// Ctrl-C while the slots stream in cancels as the status-bar gesture does.
-TEST(DownloadCommand, InterruptCancelsTheDownloadAndSavesNothing)
+// Ctrl-C, a service manager's stop (SIGTERM) and the end of the session
+// (SIGHUP) while the slots stream in each cancel as the status-bar gesture
+// does: nothing saved, the stream stopped, the schedule resumed.
+TEST(DownloadCommand, StopSignalCancelsTheDownloadAndSavesNothing)
 {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    for (const Case& c : {Case{"interrupt", SIGINT}, Case{"terminate", SIGTERM}, Case{"hangUp", SIGHUP}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        QProcess process;
+        startDemo(process, folder, {"download", "-o", "never.csv"});
+        ASSERT_TRUE(logShows(folder, QStringLiteral("J010001012D"), 60000));
+        ::kill(static_cast<pid_t>(process.processId()), c.signal);
+        const CliFinished run = FinishCli(process);
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Download has been cancelled.")));
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("never.csv"))));
+        const QString log = fileText(folder.file(QStringLiteral("session.txt")));
+        EXPECT_TRUE(log.indexOf(QStringLiteral("!C1C")) > log.indexOf(QStringLiteral("J010001012D")));
+        EXPECT_TRUE(log.contains(QStringLiteral("'A05000073")));
+    }
+}
+
+// The collection service is stopped by the user's service manager: the same
+// clean cancel when the stop comes from systemctl. Needs a user manager
+// (a desktop session); skipped where there is none.
+TEST(DownloadCommand, ServiceManagerStopCancelsCleanly)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("is-system-running")});
+    // "degraded" (a unit failed) is a running manager too; "offline" is none.
+    const QByteArray state = probe.waitForFinished(10000) ? probe.readAllStandardOutput().trimmed() : QByteArray();
+    if (state != "running" && state != "degraded")
+        GTEST_SKIP() << "no systemd user manager here";
     TempFolder folder;
-    QProcess process;
-    startDemo(process, folder, {"download", "-o", "never.csv"});
+    const QString unit = QStringLiteral("tolvi-stop-test-%1").arg(QCoreApplication::applicationPid());
+    QProcess service;
+    service.setWorkingDirectory(folder.path());
+    service.start(QStringLiteral("systemd-run"),
+        {QStringLiteral("--user"), QStringLiteral("--wait"), QStringLiteral("--collect"), QStringLiteral("--quiet"),
+            QStringLiteral("--unit=") + unit, QStringLiteral("--working-directory=") + folder.path(), kCli,
+            QStringLiteral("--demo"), QStringLiteral("--data-dir"), folder.path(), QStringLiteral("download"),
+            QStringLiteral("-o"), QStringLiteral("never.csv")});
     ASSERT_TRUE(logShows(folder, QStringLiteral("J010001012D"), 60000));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const CliFinished run = FinishCli(process);
-    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Download has been cancelled.")));
+    QProcess stop;
+    stop.start(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("stop"), unit});
+    ASSERT_TRUE(stop.waitForFinished(120000));
+    ASSERT_TRUE(service.waitForFinished(120000));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("never.csv"))));
     const QString log = fileText(folder.file(QStringLiteral("session.txt")));
     EXPECT_TRUE(log.indexOf(QStringLiteral("!C1C")) > log.indexOf(QStringLiteral("J010001012D")));
     EXPECT_TRUE(log.contains(QStringLiteral("'A05000073")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Stopping application")));
 }
 
 // Without a terminal nothing can be asked: a missing password or confirmation

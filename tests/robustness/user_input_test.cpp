@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,15 +78,35 @@ TEST(ScenarioInput, WrongKindsOfValueAreRefused)
         ExpectRefused(c);
 }
 
-TEST(ScenarioInput, UnreadableFileNamesThePath)
+// What is not a small regular file is refused unread, by path and reason:
+// an endless device, a FIFO with no writer (never waited for), a sparse file
+// past the bound (never read into memory).
+TEST(ScenarioInput, UnreadableFileNamesThePathAndWhy)
 {
     TempFolder folder;
-    QString error;
-    const QString missing = folder.file(QStringLiteral("missing.json"));
-    EXPECT_FALSE(LoadSimScenario(missing, &error).has_value());
-    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
-    EXPECT_FALSE(LoadSimScenario(folder.path(), &error).has_value());
-    EXPECT_TRUE(error.contains(folder.path())) << error.toStdString();
+    const QString fifo = folder.file(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sparse = folder.file(QStringLiteral("sparse.json"));
+    QFile sparseFile(sparse);
+    ASSERT_TRUE(sparseFile.open(QIODevice::WriteOnly) && sparseFile.resize(ScenarioMaxBytes + 1));
+    sparseFile.close();
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"missing", folder.file(QStringLiteral("missing.json")), "No such file"},
+        {"folder", folder.path(), "it is a folder"},
+        {"endlessDevice", QStringLiteral("/dev/zero"), "it is not a regular file"},
+        {"fifoWithoutWriter", fifo, "it is not a regular file"},
+        {"sparseOverTheBound", sparse, "it is larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(LoadSimScenario(c.path, &error).has_value()) << c.name;
+        EXPECT_TRUE(error.contains(c.path) && error.contains(QLatin1String(c.why))) << c.name << ": " << error.toStdString();
+    }
 }
 
 // Arguments that are no option are each reported once, exactly as given:

@@ -182,6 +182,9 @@ TEST(PortDiscovery, NetworkEntryParsing)
         {"net://a:b:8899", "a", 0},
         {"net://host:Unknown", "host", 0},
         {"net://host", "host", 0},
+        {"net://[fe80::1]:8899", "fe80::1", 8899},
+        {"net://[::1]", "::1", 0},
+        {"net://[::1:8899", "", 0},
     };
     for (const Case& c : cases) {
         const auto address = ParseNetworkEntry(QString::fromLatin1(c.entry));
@@ -190,6 +193,26 @@ TEST(PortDiscovery, NetworkEntryParsing)
         EXPECT_EQ(address->port, c.port) << c.entry;
     }
     EXPECT_FALSE(ParseNetworkEntry(QStringLiteral("COM Port 3")));
+}
+
+// One rule for --port and the collection's bridge list: an IPv6 address in
+// brackets is a bridge, one without them is named as such.
+TEST(PortDiscovery, NetworkEntryProblems)
+{
+    struct Case { const char* name; const char* entry; const char* problem; };
+    const Case cases[] = {
+        {"ipv4", "net://10.0.0.5:8899", ""},
+        {"hostName", "net://bridge.local:8899", ""},
+        {"ipv6InBrackets", "net://[fe80::1]:8899", ""},
+        {"ipv6Bare", "net://fe80::1:8899", "an IPv6 address goes in brackets"},
+        {"noPort", "net://bridge.local", "not a network bridge address"},
+        {"portOutOfRange", "net://[::1]:70000", "not a network bridge address"},
+        {"unclosedBracket", "net://[::1:8899", "not a network bridge address"},
+    };
+    for (const Case& c : cases) {
+        const QString problem = NetworkEntryProblem(QString::fromLatin1(c.entry));
+        EXPECT_TRUE(*c.problem ? problem.startsWith(QLatin1String(c.problem)) : problem.isEmpty()) << c.name;
+    }
 }
 
 TEST(PortDiscovery, NewNetworkEntryTakesTheBridgesPlaceAndTheBox)

@@ -218,7 +218,7 @@ TEST(UpdateCheck, WebPageUnknownLetterAndDelete)
         UpdateRig::entry(QStringLiteral("old.dll"), QStringLiteral("x"), QString(), QStringLiteral("X")),
         UpdateRig::entry(QStringLiteral("gone.dll"), QStringLiteral("x"), QString(), QStringLiteral("X"))});
     const UpdateOutcome outcome = rig.run();
-    EXPECT_EQ(outcome.refusedEntries, 0);
+    EXPECT_EQ(outcome.refusals.size(), 0);
     EXPECT_EQ(rig.prompts.openedPaths, QStringList{"https://example.invalid/news"});
     EXPECT_TRUE(rig.logTexts.contains(QStringLiteral("  Navigate to https://example.invalid/news")));
     EXPECT_EQ(rig.logAt(SessionLog::Problem), QStringList{" Unknown or mangled command for upgradable file..."});
@@ -339,7 +339,7 @@ TEST(UpdateCheck, HostileListsChangeNothingOutsideTheFolder)
         rig.serveList({QString::fromLatin1(c.entry).replace(QStringLiteral("{root}"), rig.root.path())});
         const QMap<QString, QByteArray> before = rig.everything();
         const UpdateOutcome outcome = rig.run();
-        EXPECT_EQ(outcome.refusedEntries, 1);
+        EXPECT_EQ(outcome.refusals.size(), 1);
         QMap<QString, QByteArray> after = rig.everything();
         after.remove(QStringLiteral("app/distlist.txt"));
         EXPECT_EQ(after, before);
