@@ -70,6 +70,7 @@ TEST(Cli, UsageErrorsAreOneLineAndStatusOne)
         {{"--auto", "collect"}, "collect finds the instruments itself: --port and --auto do not go with it"},
         {{"--port", "7", "send", "G00\x02" "2001"}, "the payload may not contain STX (0x02) or CR (0x0D)"},
         {{"--port", "7", "send", "S\r"}, "the payload may not contain STX (0x02) or CR (0x0D)"},
+        {{"update", "--server", "notaurl"}, "the update server address is not an http or https address: notaurl"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -133,14 +134,15 @@ TEST(Cli, NoInstrumentAnswering)
     const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(closedTcpPort());
     const CliFinished run = runCli(folder, {QStringLiteral("--port"), closed, QStringLiteral("info")});
     EXPECT_EQ(run.exitCode, 2);
+    // Nothing listens there: the bridge refused, no cable is to blame.
     EXPECT_EQ(run.err, QStringLiteral("tolvi-cli: Sorry, failed to find any instruments on ") + closed
-            + QStringLiteral(": Please check the connection cable and that the instrument is turned on.\n"));
+            + QStringLiteral(": The bridge refused the connection: check its address and port and that it is running.\n"));
 
     // "com200" names port 200, whose device does not exist here.
     const CliFinished named = runCli(folder, {QStringLiteral("--port"), QStringLiteral("com200"), QStringLiteral("info")});
     EXPECT_EQ(named.exitCode, 2);
-    EXPECT_TRUE(named.err.startsWith(QStringLiteral("tolvi-cli: Sorry, failed to find any instruments on COM Port 200:")))
-        << named.err.toStdString();
+    EXPECT_TRUE(named.err.startsWith(QStringLiteral("tolvi-cli: No such port: COM Port 200 ("))) << named.err.toStdString();
+    EXPECT_EQ(named.err.count(QLatin1Char('\n')), 1) << named.err.toStdString();
 
     SilentLine silent;
     const CliFinished send = runCli(folder, {QStringLiteral("--port"), silent.path(), QStringLiteral("send"), QStringLiteral("S")});
