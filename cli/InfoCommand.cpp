@@ -1,3 +1,4 @@
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "ExitCode.h"
@@ -13,7 +14,7 @@ QString afterColon(const QString& panelText) { return panelText.section(QLatin1C
 
 void printRow(const QString& name, const QString& value)
 {
-    std::fputs((name + QStringLiteral(": ") + value + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    PrintLine(name + QStringLiteral(": ") + value);
 }
 
 } // namespace

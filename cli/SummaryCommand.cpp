@@ -1,4 +1,5 @@
 #include "ArchiveSelection.h"
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "DataFileOptions.h"
@@ -186,7 +187,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
     if (request->json)
         print(QString::fromUtf8(QJsonDocument(StatisticsJson(source, report, statistics)).toJson(QJsonDocument::Indented)));
     else
-        print(AsText(text));
+        print(TerminalUnits(AsText(text)));
     if (!request->pdf.isEmpty()) {
         ReadingChartModel chart;
         chart.setSource(std::move(source));
