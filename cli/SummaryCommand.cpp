@@ -174,7 +174,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         const DownloadTable& table = session.downloads();
         report.filter = FilterAsRequested(request->filter, table);
         source = ChartSource::of(table, session.instrument(), session.link().firmwareFlags());
-        report.origin = QStringLiteral("Download from the instrument (%1 slots)").arg(table.readCount());
+        report.origin = QStringLiteral("Download from the instrument (%1 samples)").arg(table.readCount());
     }
 
     const MeasurementStatistics statistics = StatisticsFor(source, report);

@@ -108,7 +108,9 @@ TEST(Cli, InfoOverTcpAndOverAPseudoTerminal)
         ASSERT_GE(lines.size(), 12) << run.out.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Serial number: 10234F"));
         EXPECT_EQ(lines[1], QStringLiteral("Firmware: V2.20"));
-        EXPECT_EQ(lines[2], QStringLiteral("Manufactured: 12-Mar-2021"));
+        EXPECT_EQ(lines[2], QStringLiteral("Manufactured: 2021-03-12"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Memory: \\d+ samples in \\d+ slots \\(\\d+% full\\)$"))
+                        .match(lines[6]).hasMatch()) << lines[6].toStdString();
         EXPECT_EQ(lines[5], QStringLiteral("Usage counter: 1234"));
         EXPECT_TRUE(run.out.contains(QStringLiteral("Schedule: Disabled")));
         // Records and the session log are written as the desktop program writes them.
