@@ -22,6 +22,7 @@ const QList<CliCommand>& AllCommands()
         TechFileCommand(),
         ArchiveCommand(),
         SummaryCommand(),
+        SiteCommand(),
         PasswordCommand(),
     };
     return commands;

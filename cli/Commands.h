@@ -52,6 +52,7 @@ CliCommand OffsetsCommand();
 CliCommand TechFileCommand();
 CliCommand ArchiveCommand();
 CliCommand SummaryCommand();
+CliCommand SiteCommand();
 CliCommand PasswordCommand();
 
 // Every command, in the order --help lists them.

@@ -31,7 +31,7 @@ const QList<Use>& Table()
         {QStringLiteral("send"), {}, kInstrument},
         {QStringLiteral("download"), {},
             kInstrument + kDataFile + Names{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("new"), kArchiveDb}},
-        {QStringLiteral("collect"), {}, {QStringLiteral("demo"), kArchiveDb}},
+        {QStringLiteral("collect"), {}, {QStringLiteral("demo"), QStringLiteral("site"), kArchiveDb}},
         {QStringLiteral("erase"), {}, kInstrument + Names{QStringLiteral("all"), QStringLiteral("to"), kArchiveDb}},
         {QStringLiteral("schedule"), QStringLiteral("show"), kInstrument + Names{QStringLiteral("json")}},
         {QStringLiteral("schedule"), QStringLiteral("set"),
@@ -63,6 +63,7 @@ const QList<Use>& Table()
             kDataFile + Names{QStringLiteral("serial"), QStringLiteral("generation"), QStringLiteral("all"), kArchiveDb}},
         {QStringLiteral("archive"), QStringLiteral("push"), {QStringLiteral("serial"), kArchiveDb}},
         {QStringLiteral("password"), {}, {}},
+        {QStringLiteral("site"), {}, {QStringLiteral("out"), kArchiveDb}},
         {QStringLiteral("summary"), {},
             kInstrument + kFilter
                 + Names{QStringLiteral("limit"), QStringLiteral("window"), QStringLiteral("pdf"), QStringLiteral("json"),

@@ -108,7 +108,7 @@ QString AsText(const MeasurementReport& report)
         labelWidth = std::max(labelWidth, int(label.size()) + 1);
     for (const auto& [label, value] : report.facts)
         text += QStringLiteral("  %1 %2\n").arg(label + QLatin1Char(':'), -labelWidth).arg(value);
-    for (const ReportTable* table : {&report.figures, &report.days, &report.episodes, &report.gaps}) {
+    for (const ReportTable* table : report.tables()) {
         text += QLatin1Char('\n') + table->title + QLatin1Char('\n');
         if (table->rows.empty()) {
             text += QStringLiteral("  ") + table->whenEmpty + QLatin1Char('\n');
@@ -132,6 +132,9 @@ QString AsText(const MeasurementReport& report)
         for (const QStringList& row : table->rows)
             text += line(row);
     }
+    text += QStringLiteral("\nMethod\n");
+    for (const auto& [label, sentence] : report.method)
+        text += QStringLiteral("  %1: %2\n").arg(label, sentence);
     return text + QLatin1Char('\n') + report.footer + QLatin1Char('\n');
 }
 

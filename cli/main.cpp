@@ -44,14 +44,18 @@ QString commandList()
     return text;
 }
 
-// Whether the command draws a printed page (summary --pdf): text on a page
-// needs the fonts, which come with a QGuiApplication. It draws off screen,
-// so no display is needed.
+// Whether the command draws a printed page or a chart (summary --pdf, the
+// fleet site of site and collect --site): text on a page needs the fonts, which
+// come with a QGuiApplication. It draws off screen, so no display is needed.
 bool DrawsPages(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (argument == "--pdf" || argument == "-pdf" || argument.startsWith("--pdf=") || argument.startsWith("-pdf="))
+        for (const QByteArray& option : {QByteArray("pdf"), QByteArray("site")})
+            if (argument == "--" + option || argument == "-" + option || argument.startsWith("--" + option + "=")
+                || argument.startsWith("-" + option + "="))
+                return true;
+        if (argument == "site")
             return true;
     }
     return false;
