@@ -1,11 +1,12 @@
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "ExitCode.h"
 #include "instrument/Measurement.h"
 #include "session/InstrumentIdentity.h"
 #include "session/KeepAlive.h"
+#include "shell/TimeConv.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -13,7 +14,28 @@ QString afterColon(const QString& panelText) { return panelText.section(QLatin1C
 
 void printRow(const QString& name, const QString& value)
 {
-    std::fputs((name + QStringLiteral(": ") + value + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    PrintLine(name + QStringLiteral(": ") + value);
+}
+
+// The command line's own forms of the Configure page's rows: dates in ISO
+// 8601, the memory counted in samples.
+QString cliValue(const IdentityRow& row, const InstrumentInfo& info)
+{
+    const auto date = [&row](const QDateTime& d) {
+        return d.isValid() && d != ZeroDate() ? d.date().toString(Qt::ISODate) : row.value;
+    };
+    if (row.name == QLatin1String("Manufactured"))
+        return date(info.Manufactured);
+    if (row.name == QLatin1String("Calibrated"))
+        return date(info.Calibrated);
+    if (row.name == QLatin1String("Serviced"))
+        return date(info.Serviced);
+    if (row.name == QLatin1String("Memory") && info.SlotsTotal > 0 && row.value.contains(QLatin1Char('%')))
+        return QStringLiteral("%1 samples in %2 slots (%3% full)")
+            .arg(info.SlotsUsed)
+            .arg(info.SlotsTotal)
+            .arg(qRound(100.0 * info.SlotsUsed / info.SlotsTotal));
+    return row.value;
 }
 
 } // namespace
@@ -32,7 +54,7 @@ CliCommand InfoCommand()
         const InstrumentInfo& info = session.instrument();
         // The identity as the Configure page shows it, then what the command line adds.
         for (const IdentityRow& row : InstrumentIdentityRows(info, true))
-            printRow(row.name, row.value);
+            printRow(row.name, cliValue(row, info));
         const QList<IdentityRow> more{
             {QStringLiteral("Mode"), QStringLiteral("%1 (%2)").arg(info.Mode).arg(tolviM::ModeName(info.Mode))},
             {QStringLiteral("Limit"), QStringLiteral("%1 (%2)").arg(info.Limit).arg(tolviM::LimitName(info.Limit))},

@@ -1,3 +1,4 @@
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "ExitCode.h"
@@ -20,7 +21,8 @@ CliCommand OffsetsCommand()
             session.error(QStringLiteral("the instrument did not answer"));
             return int(ExitFailed);
         }
-        std::fputs(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toLocal8Bit().constData(), stdout);
+        std::fputs(TerminalUnits(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))).toLocal8Bit().constData(),
+            stdout);
         if (!text.endsWith(QStringLiteral("\r\n")))
             std::fputs("\n", stdout);
         return int(ExitOk);

@@ -25,10 +25,14 @@ QString RunText(const RunControls& c)
     return QStringLiteral("unknown mode %1").arg(c.mode);
 }
 
-QJsonObject RunJson(const RunControls& c)
+// One unit of the pump-and-valve frame under the names and words of its
+// options: "pump": "timed", "pumpStart": -0.5, "pumpRun": 5.
+void AddRunJson(QJsonObject& json, const QString& unit, const RunControls& c)
 {
-    return QJsonObject{{QStringLiteral("mode"), c.mode}, {QStringLiteral("startSeconds"), c.delta / 10.0},
-        {QStringLiteral("runSeconds"), c.time / 10.0}};
+    const QStringList modes{QStringLiteral("never"), QStringLiteral("timed"), QStringLiteral("always")};
+    json.insert(unit, c.mode < modes.size() ? QJsonValue(modes[c.mode]) : QJsonValue(int(c.mode)));
+    json.insert(unit + QStringLiteral("Start"), c.delta / 10.0);
+    json.insert(unit + QStringLiteral("Run"), c.time / 10.0);
 }
 
 QString DateText(const QDate& date) { return date.toString(Qt::ISODate); }
@@ -55,12 +59,12 @@ int ShowSettings(CliSession& session, const QStringList& arguments, const QComma
     const QString clock = p.clockPanel.section(QStringLiteral(": "), 1);
 
     if (parser.isSet(QStringLiteral("json"))) {
+        // Members named as the options that change them (alarm set --duration S --level PPM).
         QJsonObject alarm{{QStringLiteral("enabled"), p.alarmEnabled},
             {QStringLiteral("drive"), p.alarmDriveHigh ? QStringLiteral("high") : QStringLiteral("low")},
-            {QStringLiteral("durationSeconds"), p.alarmDuration}, {QStringLiteral("levelPpm"), p.alarmLevel / 100.0}};
+            {QStringLiteral("duration"), p.alarmDuration}, {QStringLiteral("level"), p.alarmLevel / 100.0}};
         QJsonObject json{{QStringLiteral("clockError"), clock}, {QStringLiteral("clockErrorSeconds"),
                                                                    qRound64(s.reading.clockErrorDays * 86400)},
-            {QStringLiteral("pump"), RunJson(p.pump)}, {QStringLiteral("valve"), RunJson(p.valve)},
             {QStringLiteral("sampleAt"), p.sampleAtButtonPress ? QStringLiteral("button") : QStringLiteral("time-zero")},
             {QStringLiteral("alarm"), alarm},
             {QStringLiteral("keyLock"), keyLock ? QJsonValue(*keyLock) : QJsonValue()},
@@ -77,6 +81,8 @@ int ShowSettings(CliSession& session, const QStringList& arguments, const QComma
             {QStringLiteral("cycles"), s.reading.cycles ? QJsonValue(*s.reading.cycles) : QJsonValue()},
             {QStringLiteral("cyclePointer"), s.reading.cyclePointer ? QJsonValue(*s.reading.cyclePointer) : QJsonValue()},
             {QStringLiteral("fakeMode"), s.reading.fakeMode}};
+        AddRunJson(json, QStringLiteral("pump"), p.pump);
+        AddRunJson(json, QStringLiteral("valve"), p.valve);
         std::fputs(QJsonDocument(json).toJson(QJsonDocument::Indented).constData(), stdout);
         return int(ExitOk);
     }

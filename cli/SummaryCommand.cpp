@@ -1,4 +1,5 @@
 #include "ArchiveSelection.h"
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "DataFileOptions.h"
@@ -190,7 +191,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         const DownloadTable& table = session.downloads();
         report.filter = FilterAsRequested(request->filter, table);
         source = ChartSource::of(table, session.instrument(), session.link().firmwareFlags());
-        report.origin = QStringLiteral("Download from the instrument (%1 slots)").arg(table.readCount());
+        report.origin = QStringLiteral("Download from the instrument (%1 samples)").arg(table.readCount());
     }
 
     const MeasurementStatistics statistics = StatisticsFor(source, report);
@@ -206,7 +207,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
     if (request->json)
         printJson(source, report, statistics);
     else
-        print(AsText(text));
+        print(TerminalUnits(AsText(text)));
     if (!request->pdf.isEmpty()) {
         ReadingChartModel chart;
         chart.setClimateShown(request->climate);

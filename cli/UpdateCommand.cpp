@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "shell/ForwardingPrompts.h"
 #include "session/UpdateCheck.h"
+#include "session/UpdateNames.h"
 #include "shell/Operation.h"
 #include "shell/Services.h"
 
@@ -89,6 +90,11 @@ int runUpdate(CliSession& session, const QStringList&, const QCommandLineParser&
     options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     if (options.server.trimmed().isEmpty()) {
         session.error(NoUpdateServerText + QStringLiteral(" (or give --server URL)"));
+        return ExitUsage;
+    }
+    // Said once, as an error, before anything is fetched.
+    if (!IsWebAddress(options.server.trimmed())) {
+        session.error(QStringLiteral("the update server address is not an http or https address: ") + options.server.trimmed());
         return ExitUsage;
     }
     StatusLines status(lines);

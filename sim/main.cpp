@@ -75,8 +75,8 @@ int main(int argc, char** argv)
         "It runs until interrupted (Ctrl+C).\n\n"
         "Faults take PREFIX[:N]: requests whose payload begins with PREFIX (e.g. S, J00, G0109), only\n"
         "the first N of them when N is given. Slot lists take 3,5,9-12."));
-    p.addHelpOption();
-    p.addVersionOption();
+    const QCommandLineOption help = p.addHelpOption();
+    const QCommandLineOption version = p.addVersionOption();
     const QList<QCommandLineOption> options = {
         {QStringLiteral("tcp"), QStringLiteral("Serve TCP as the network serial bridge: --tcp [PORT], port 8899 unless given; 0 picks a free port.")},
         {QStringLiteral("tcp-port"), QStringLiteral("The TCP port (same as the number after --tcp)."), QStringLiteral("PORT"), QStringLiteral("8899")},
@@ -110,7 +110,17 @@ int main(int argc, char** argv)
         {QStringLiteral("exit-after"), QStringLiteral("Stop after this many seconds."), QStringLiteral("SECONDS")},
     };
     p.addOptions(options);
-    p.process(WithTcpPort(app.arguments()));
+    // A bad option is status 2 as every other bad use (the parser's own exit would give 1).
+    if (!p.parse(WithTcpPort(app.arguments())))
+        return Fail(p.errorText());
+    if (p.isSet(help)) {
+        std::cout << p.helpText().toStdString();
+        return 0;
+    }
+    if (p.isSet(version)) {
+        std::cout << "tolvi-sim " << TOLVI_VERSION << "\n";
+        return 0;
+    }
     if (!p.positionalArguments().isEmpty())
         return Fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(p.positionalArguments().first()));
 

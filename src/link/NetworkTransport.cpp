@@ -30,6 +30,7 @@ void NetworkTransport::onError(int error)
         return;
     lastError_ = socket_->errorString();
     errorState_ = error == QAbstractSocket::RemoteHostClosedError ? Closing : Error;
+    refused_ = error == QAbstractSocket::ConnectionRefusedError;
     log_.debugMessage(QStringLiteral("[NET] ") + lastError_, SessionLog::Problem);
 }
 
@@ -56,6 +57,7 @@ int NetworkTransport::connectTo(const QString& host, quint16 port, int timeoutMs
     }
     remoteHost_ = host;
     remotePort_ = port;
+    refused_ = false;
     socket_->connectToHost(host, port);
     if (!socket_->waitForConnected(timeoutMs) && errorState_ == Closed) {
         // Ran out of time while still looking up or connecting.

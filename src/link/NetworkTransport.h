@@ -79,6 +79,8 @@ public:
 
     // The description of the last socket error (empty when none).
     QString lastErrorText() const { return lastError_; }
+    // The last connection attempt was refused by the far end (nothing listens there).
+    bool connectionRefused() const { return refused_; }
 
 private:
     // The socket when called on its own thread, else null.
@@ -93,5 +95,6 @@ private:
     quint16 remotePort_ = 0;
     QString lastError_;
     int errorState_ = Closed;             // Closing or Error after a failure, else Closed
+    bool refused_ = false;
     std::atomic<int> lastState_{Closed};  // for callers on other threads
 };

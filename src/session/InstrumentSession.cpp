@@ -10,9 +10,14 @@
 #include "shell/Services.h"
 #include "shell/SessionLog.h"
 
+#include <QFileInfo>
+
 namespace {
 const QString CheckCableText = QStringLiteral("Please check the connection cable and that the ");
 const QString TurnedOnText = QStringLiteral("instrument is turned on.");
+// A bridge that refuses the connection was reached: the cable is not the matter.
+const QString BridgeRefusedText =
+    QStringLiteral("The bridge refused the connection: check its address and port and that it is running.");
 }
 
 InstrumentSession::InstrumentSession(Services& services, InstrumentLink& link, PortScanSources portSources)
@@ -39,13 +44,17 @@ QString InstrumentSession::portProblemText(const QString& entry)
 {
     const QString device =
         PortEntry::isNetwork(entry) ? QString() : link_.ports().portMap().devicePath(PortEntry::portNumber(entry));
+    // A port whose device is gone (unplugged, never there) was not tried at all.
+    if (!device.isEmpty() && !QFileInfo::exists(device))
+        return QStringLiteral("No such port: ") + entry + QStringLiteral(" (") + device + QStringLiteral(" does not exist).");
     // A device held by another program was never asked: say that, not that no instrument answered.
     if (const auto busy = link_.ports().busyText(device))
         return *busy + QStringLiteral("\r\nClose that program, or choose another port, and connect again.");
     // A device this user may not open needs the fix, not the cable hint.
     const auto denied = device.isEmpty() ? std::nullopt : SerialAccessProblem(device);
+    const bool refused = PortEntry::isNetwork(entry) && link_.network().connectionRefused();
     return QStringLiteral("Sorry, failed to find any instruments on ") + entry + QStringLiteral(":\r\n")
-        + denied.value_or(CheckCableText + TurnedOnText);
+        + denied.value_or(refused ? BridgeRefusedText : CheckCableText + TurnedOnText);
 }
 
 void InstrumentSession::tellPortProblem(const QString& entry)
@@ -125,7 +134,7 @@ std::optional<int> InstrumentSession::reachNetwork(const QString& host, int port
     }
     services_.prompts.message(Prompts::Icon::Exclamation,
         QStringLiteral("Sorry, failed to find any instruments on ") + host + QLatin1Char(':') + QString::number(port)
-            + QStringLiteral("\r\n") + CheckCableText + TurnedOnText,
+            + QStringLiteral("\r\n") + (link_.network().connectionRefused() ? BridgeRefusedText : CheckCableText + TurnedOnText),
         services_.appCaption);
     link_.close();
     services_.log.debugMessage(QStringLiteral("Connection failed!"), SessionLog::Info);

@@ -70,6 +70,7 @@ TEST(Cli, UsageErrorsAreOneLineAndStatusOne)
         {{"--auto", "collect"}, "collect finds the instruments itself: --port and --auto do not go with it"},
         {{"--port", "7", "send", "G00\x02" "2001"}, "the payload may not contain STX (0x02) or CR (0x0D)"},
         {{"--port", "7", "send", "S\r"}, "the payload may not contain STX (0x02) or CR (0x0D)"},
+        {{"update", "--server", "notaurl"}, "the update server address is not an http or https address: notaurl"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -107,7 +108,9 @@ TEST(Cli, InfoOverTcpAndOverAPseudoTerminal)
         ASSERT_GE(lines.size(), 12) << run.out.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Serial number: 10234F"));
         EXPECT_EQ(lines[1], QStringLiteral("Firmware: V2.20"));
-        EXPECT_EQ(lines[2], QStringLiteral("Manufactured: 12-Mar-2021"));
+        EXPECT_EQ(lines[2], QStringLiteral("Manufactured: 2021-03-12"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Memory: \\d+ samples in \\d+ slots \\(\\d+% full\\)$"))
+                        .match(lines[6]).hasMatch()) << lines[6].toStdString();
         EXPECT_EQ(lines[5], QStringLiteral("Usage counter: 1234"));
         EXPECT_TRUE(run.out.contains(QStringLiteral("Schedule: Disabled")));
         // Records and the session log are written as the desktop program writes them.
@@ -133,14 +136,15 @@ TEST(Cli, NoInstrumentAnswering)
     const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(closedTcpPort());
     const CliFinished run = runCli(folder, {QStringLiteral("--port"), closed, QStringLiteral("info")});
     EXPECT_EQ(run.exitCode, 2);
+    // Nothing listens there: the bridge refused, no cable is to blame.
     EXPECT_EQ(run.err, QStringLiteral("tolvi-cli: Sorry, failed to find any instruments on ") + closed
-            + QStringLiteral(": Please check the connection cable and that the instrument is turned on.\n"));
+            + QStringLiteral(": The bridge refused the connection: check its address and port and that it is running.\n"));
 
     // "com200" names port 200, whose device does not exist here.
     const CliFinished named = runCli(folder, {QStringLiteral("--port"), QStringLiteral("com200"), QStringLiteral("info")});
     EXPECT_EQ(named.exitCode, 2);
-    EXPECT_TRUE(named.err.startsWith(QStringLiteral("tolvi-cli: Sorry, failed to find any instruments on COM Port 200:")))
-        << named.err.toStdString();
+    EXPECT_TRUE(named.err.startsWith(QStringLiteral("tolvi-cli: No such port: COM Port 200 ("))) << named.err.toStdString();
+    EXPECT_EQ(named.err.count(QLatin1Char('\n')), 1) << named.err.toStdString();
 
     SilentLine silent;
     const CliFinished send = runCli(folder, {QStringLiteral("--port"), silent.path(), QStringLiteral("send"), QStringLiteral("S")});

@@ -111,7 +111,9 @@ TEST(SettingsCli, ShowAsJson)
     EXPECT_TRUE(json["keyLock"].toBool());
     EXPECT_TRUE(json["autoOffBlocked"].toBool());
     EXPECT_EQ(json["mgmCaption"].toString(), "Fixed (c=640)");
-    EXPECT_EQ(json["pump"].toObject()["startSeconds"].toDouble(), -0.5);
+    // Named and worded as the options that set them: --pump timed --pump-start -0.5.
+    EXPECT_EQ(json["pump"].toString(), "timed");
+    EXPECT_EQ(json["pumpStart"].toDouble(), -0.5);
     EXPECT_EQ(json["sampleAt"].toString(), "time-zero");
     EXPECT_TRUE(rig.writes().isEmpty());
 }

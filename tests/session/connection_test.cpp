@@ -12,6 +12,8 @@
 namespace {
 
 const QString CheckCable = QStringLiteral("Please check the connection cable and that the instrument is turned on.");
+const QString BridgeRefused =
+    QStringLiteral("The bridge refused the connection: check its address and port and that it is running.");
 
 SimScenario scenarioWith(const QString& firmware, quint32 serial = 10234)
 {
@@ -160,8 +162,9 @@ TEST(Connection, ManualConnectFailures)
             QStringLiteral("Sorry, failed to find any instruments on COM Port 3:\r\n") + CheckCable},
         {QStringLiteral("COM Port 3 - /dev/ttyUSB2 FT232R USB UART"),
             QStringLiteral("Sorry, failed to find any instruments on COM Port 3:\r\n") + CheckCable},
+        // Nothing listens on the bridge's port: it refused, the cable is not to blame.
         {closed, QStringLiteral("Sorry, failed to find any instruments on ") + closed + QStringLiteral(":\r\n")
-                + CheckCable},
+                + BridgeRefused},
     };
     for (const Case& c : cases) {
         ModelRig rig;
@@ -181,7 +184,7 @@ TEST(Connection, NewNetworkConnectionIsRememberedAndListed)
     const quint16 closed = closedTcpPort();
     EXPECT_FALSE(rig.model->connectNewNetwork(QStringLiteral("127.0.0.1"), closed));
     EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")),
-        QStringList{QStringLiteral("Sorry, failed to find any instruments on 127.0.0.1:%1\r\n").arg(closed) + CheckCable});
+        QStringList{QStringLiteral("Sorry, failed to find any instruments on 127.0.0.1:%1\r\n").arg(closed) + BridgeRefused});
     EXPECT_FALSE(rig.link.useNetwork());
     EXPECT_EQ(StoreReadText(rig.userFile(), QStringLiteral("LastRemote"), QStringLiteral("Address"), QStringLiteral("Unknown")),
         QStringLiteral("Unknown"));

@@ -83,6 +83,9 @@ TEST(SimProgram, BadOptionsAreRefusedWithAMessage)
         {QStringLiteral("--switch-off-at"), QStringLiteral("P:soon")},
         {QStringLiteral("--port-number"), QStringLiteral("300")},
         {QStringLiteral("stray")},
+        // The option parser's own refusals keep the documented status too.
+        {QStringLiteral("--bogus")},
+        {QStringLiteral("--baud")},
     };
     for (const QStringList& args : cases) {
         QProcess sim;
