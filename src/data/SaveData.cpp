@@ -87,8 +87,9 @@ bool writeOrReport(SaveDataContext& context, const FileText& file)
 {
     if (file.write())
         return true;
-    ReportError(context.services.log, context.services.prompts, kSite, ErrorNumber::PathFileAccessError,
-        QStringLiteral("Path/File access error: ") + file.path());
+    ReportUserError(context.services.log, context.services.prompts,
+        ErrorText(ErrorNumber::PathFileAccessError, QStringLiteral("Path/File access error: ") + file.path(), 0, kSite),
+        QStringLiteral("save the data file"), QDir::toNativeSeparators(file.path()) + QStringLiteral(" could not be written"));
     return false;
 }
 
@@ -175,6 +176,7 @@ SaveDataResult SaveData(SaveDataContext& context, DownloadFilter& filter, bool s
             if (!writePlotFiles(context, list, names))
                 return;
             result.path = names.dataPath;
+            result.scriptPath = names.scriptPath;
         } else {
             DataFileLayout layout;
             layout.format = format;
