@@ -239,5 +239,7 @@ int SaveTableAsRequested(CliSession& session, const DataFileRequest& request, co
     const QString where = toStdout ? QStringLiteral("standard output") : QLatin1Char('\'') + saved.path + QLatin1Char('\'');
     std::fputs(QStringLiteral("%1 samples saved to %2.\n").arg(saved.count).arg(where).toLocal8Bit().constData(),
         toStdout ? stderr : stdout);
+    if (!saved.scriptPath.isEmpty())
+        std::fputs(QStringLiteral("Plot script saved to '%1'.\n").arg(saved.scriptPath).toLocal8Bit().constData(), stdout);
     return ExitOk;
 }

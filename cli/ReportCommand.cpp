@@ -6,6 +6,7 @@
 #include "link/InstrumentLink.h"
 #include "shell/OutputFile.h"
 
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -41,6 +42,10 @@ int runReport(CliSession& session, const QStringList&, const QCommandLineParser&
         session.error(QStringLiteral("cannot write ") + output);
         return ExitFailed;
     }
+    // Standard output carries the report alone; a file is named where it went.
+    if (!IsStandardOutput(output))
+        std::fputs(QStringLiteral("Report saved to '%1'.\n").arg(QFileInfo(output).absoluteFilePath()).toLocal8Bit().constData(),
+            stdout);
     return ExitOk;
 }
 

@@ -45,6 +45,20 @@ QString commandList()
     return text;
 }
 
+// "tolvi-cli COMMAND --help": the command's synopsis, its summary, and the
+// options it takes (the common ones and its own), so that a reader and the
+// shell's completion see only what applies.
+QString commandHelp(const CliCommand& command, const QList<QCommandLineOption>& common)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.summary);
+    parser.addOptions(common);
+    parser.addOptions(command.options);
+    const QString synopsis = command.arguments.isEmpty() ? command.name : command.name + QLatin1Char(' ') + command.arguments;
+    parser.addPositionalArgument(command.name, QString(), synopsis);
+    return parser.helpText();
+}
+
 // Whether the command draws a printed page or a chart (summary --pdf, the
 // fleet site of site and collect --site): text on a page needs the fonts, which
 // come with a QGuiApplication. It draws off screen, so no display is needed.
@@ -119,7 +133,8 @@ int main(int argc, char** argv)
     const QCommandLineOption password(QStringLiteral("password"),
         QStringLiteral("The password for guarded operations (else TOLVI_PASSWORD, else asked on the terminal)."),
         QStringLiteral("TEXT"));
-    parser.addOptions({help, version, port, autoConnect, demo, dataDir, yes, password});
+    const QList<QCommandLineOption> common{help, version, port, autoConnect, demo, dataDir, yes, password};
+    parser.addOptions(common);
     // Commands may share an option (--json): it is listed once.
     QSet<QString> listed;
     for (const CliCommand& command : AllCommands())
@@ -136,7 +151,10 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        const QStringList words = parser.positionalArguments();
+        const CliCommand* named = words.isEmpty() ? nullptr : findCommand(words.first());
+        const QString text = named ? commandHelp(*named, common) : parser.helpText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return ExitOk;
     }
     if (parser.isSet(version)) {

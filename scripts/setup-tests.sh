@@ -13,7 +13,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev
   sqlite3 zipcmp zipmerge ziptool unzip
   gnuplot-nox python3 python3-intelhex socat poppler-utils
-  locales
+  locales bash-completion
   postgresql
   chromium python3-html5lib
 )

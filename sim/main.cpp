@@ -97,6 +97,7 @@ int main(int argc, char** argv)
         {QStringLiteral("stop-stream-after"), QStringLiteral("End every stream after K slots."), QStringLiteral("K")},
         {QStringLiteral("close-after-slots"), QStringLiteral("Close the TCP connection after K streamed slots."), QStringLiteral("K")},
         {QStringLiteral("mute-after-slots"), QStringLiteral("Go silent for good after K streamed slots, the line still up."), QStringLiteral("K")},
+        {QStringLiteral("stream-outlives-stop"), QStringLiteral("A running stream sends K more slots after the request that ends it."), QStringLiteral("K")},
         {QStringLiteral("flood-after-slots"), QStringLiteral("After K streamed slots, send characters without an end character until the next request."), QStringLiteral("K")},
         {QStringLiteral("wrong-slot-reply"), QStringLiteral("Answer matching single-slot reads with another slot (repeatable)."), QStringLiteral("PREFIX[:N]")},
         {QStringLiteral("no-reply"), QStringLiteral("Ignore matching requests (repeatable)."), QStringLiteral("PREFIX[:N]")},
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
         || !ParseInt(p, QStringLiteral("close-after-slots"), f.closeAfterSlots, 0, 0xFFFF, &error)
         || !ParseInt(p, QStringLiteral("mute-after-slots"), f.muteAfterSlots, 0, 0xFFFF, &error)
         || !ParseInt(p, QStringLiteral("flood-after-slots"), f.floodAfterSlots, 0, 0xFFFF, &error)
+        || !ParseInt(p, QStringLiteral("stream-outlives-stop"), f.streamOutlivesStop, 0, 0xFFFF, &error)
         || !ParseInt(p, QStringLiteral("exit-after"), exitAfter, 0, 100000000, &error)
         || (p.isSet(QStringLiteral("drop-slots")) && !ParseSlotSet(p.value(QStringLiteral("drop-slots")), f.dropSlots, &error))
         || (p.isSet(QStringLiteral("corrupt-slots")) && !ParseSlotSet(p.value(QStringLiteral("corrupt-slots")), f.corruptSlots, &error))

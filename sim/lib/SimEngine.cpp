@@ -73,7 +73,10 @@ void SimEngine::handleFrame(const QByteArray& text, Clock::time_point now)
 
     const SimResponse response = instrument_.handle(answeredPayload(payload));
     // Any request ends a running stream ("C" is the one meant for it).
-    dropStream();
+    if (response.stream || scenario_.faults.streamOutlivesStop < 0)
+        dropStream();
+    else
+        outliveStop(scenario_.faults.streamOutlivesStop);
     const auto readyAt = now + std::chrono::milliseconds(scenario_.timing.replyDelayMs + (hits.late ? hits.late->delayMs : 0));
     for (const QByteArray& reply : response.replies)
         queue(composeReply(reply), readyAt, hits, false, false);
@@ -178,6 +181,17 @@ void SimEngine::queueFlood(Clock::time_point readyAt)
     p.at = at;
     lineFreeAt_ = at;
     pending_.push_back(std::move(p));
+}
+
+void SimEngine::outliveStop(int slots)
+{
+    const bool streamQueued = std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.stream; });
+    if (!stream_ || !streamQueued || stream_->flooding || slots == 0) {
+        dropStream();
+        return;
+    }
+    // The queued slot goes out, and slots - 1 after it.
+    stream_->last = std::min(stream_->last, stream_->next + slots - 2);
 }
 
 void SimEngine::dropStream()

@@ -111,6 +111,8 @@ private:
     void queueNextStreamSlot(Clock::time_point readyAt);
     void queueFlood(Clock::time_point readyAt);
     void dropStream();
+    // The stream goes on for this many slots before it stops.
+    void outliveStop(int slots);
     QByteArray composeReply(const QByteArray& payload) const;
     void record(SimFrameRecord::Direction direction, const QByteArray& text, bool valid, Clock::time_point at);
 

@@ -94,7 +94,7 @@ QJsonArray SlotSetToJson(const QSet<int>& slots)
 bool SimFaults::any() const
 {
     return !dropSlots.isEmpty() || !corruptSlots.isEmpty() || stopStreamAfter >= 0 || closeAfterSlots >= 0
-        || muteAfterSlots >= 0 || floodAfterSlots >= 0 || !noReply.isEmpty() || !lateReply.isEmpty()
+        || muteAfterSlots >= 0 || floodAfterSlots >= 0 || streamOutlivesStop >= 0 || !noReply.isEmpty() || !lateReply.isEmpty()
         || !corruptReply.isEmpty() || !garbage.isEmpty() || !wrongSlotReply.isEmpty() || switchOff.has_value();
 }
 
@@ -154,6 +154,7 @@ bool SimFaultsFromJson(const QJsonObject& json, SimFaults& faults, QString* erro
         && CountFromJson(json, "closeAfterSlots", faults.closeAfterSlots, error)
         && CountFromJson(json, "muteAfterSlots", faults.muteAfterSlots, error)
         && CountFromJson(json, "floodAfterSlots", faults.floodAfterSlots, error)
+        && CountFromJson(json, "streamOutlivesStop", faults.streamOutlivesStop, error)
         && RulesFromJson(json.value(QLatin1String("wrongSlotReply")), "wrongSlotReply", faults.wrongSlotReply, error)
         && RulesFromJson(json.value(QLatin1String("noReply")), "noReply", faults.noReply, error)
         && RulesFromJson(json.value(QLatin1String("lateReply")), "lateReply", faults.lateReply, error)
@@ -169,6 +170,7 @@ QJsonObject SimFaultsToJson(const SimFaults& faults)
         {QStringLiteral("closeAfterSlots"), faults.closeAfterSlots},
         {QStringLiteral("muteAfterSlots"), faults.muteAfterSlots},
         {QStringLiteral("floodAfterSlots"), faults.floodAfterSlots},
+        {QStringLiteral("streamOutlivesStop"), faults.streamOutlivesStop},
         {QStringLiteral("wrongSlotReply"), RulesToJson(faults.wrongSlotReply)},
         {QStringLiteral("noReply"), RulesToJson(faults.noReply)},
         {QStringLiteral("lateReply"), RulesToJson(faults.lateReply)},

@@ -33,6 +33,9 @@ struct SimFaults {
     int closeAfterSlots = -1; // the connection is closed after this many streamed slots
     int muteAfterSlots = -1;  // silent for good after this many streamed slots, the line still up
     int floodAfterSlots = -1; // after this many streamed slots, characters without an end character until the next request
+    // A running stream sends this many more slots after a request that ends
+    // it (the one already on its way counted), the request's reply among them.
+    int streamOutlivesStop = -1;
     QList<SimFaultRule> noReply;
     QList<SimFaultRule> lateReply;
     QList<SimFaultRule> corruptReply;

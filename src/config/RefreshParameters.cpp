@@ -32,7 +32,7 @@ QString readKey(const QString& file, const Key& key)
 
 [[noreturn]] void refuse(const Key& key, const QString& text, const char* range)
 {
-    throw std::overflow_error(QStringLiteral("Overflow: \"%1\" in section \"%2\" of the settings file is \"%3\"; "
+    throw std::overflow_error(QStringLiteral("\"%1\" in section \"%2\" of the settings file is \"%3\"; "
                                              "it must be %4")
                                   .arg(QLatin1String(key.name), RefreshSection, text, QLatin1String(range))
                                   .toStdString());

@@ -47,18 +47,20 @@ std::optional<int> ReadNumber(const QString& key, const QString& text, ScheduleF
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok);
     if (!ok) {
-        problem = {ErrTypeMismatch, QStringLiteral("Type mismatch"), line};
+        problem = {ErrTypeMismatch, QStringLiteral("Type mismatch"), line,
+            QStringLiteral("\"%1 %2\" is not a whole number").arg(key, text.trimmed())};
         return std::nullopt;
     }
     const int largest = key == QLatin1String("F") ? MaxFrequency : key == QLatin1String("W") ? MaxWeekMask : ByteMax;
     const QString shown = key + QLatin1Char(' ') + text.trimmed();
     if (value < 0 || value > largest) {
-        problem = {ErrOverflow, QStringLiteral("Overflow: %1 is outside 0 to %2").arg(shown).arg(largest), line};
+        const QString outside = QStringLiteral("%1 is outside 0 to %2").arg(shown).arg(largest);
+        problem = {ErrOverflow, QStringLiteral("Overflow: ") + outside, line, outside};
         return std::nullopt;
     }
     if (key == QLatin1String("C") && (value & ~ConfigBits) != 0) {
-        problem = {ErrOverflow, QStringLiteral("Overflow: %1 sets configuration bits the schedule does not use").arg(shown),
-            line};
+        const QString unused = QStringLiteral("%1 sets configuration bits the schedule does not use").arg(shown);
+        problem = {ErrOverflow, QStringLiteral("Overflow: ") + unused, line, unused};
         return std::nullopt;
     }
     return int(value);
@@ -133,7 +135,8 @@ ReadResult Parse(const QByteArray& bytes, SessionLog& log, const QLocale& locale
         } else if (key == QLatin1String("S") || key == QLatin1String("L")) {
             const auto time = ReadTime(value, locale);
             if (!time) {
-                result.problem = {ErrTypeMismatch, QStringLiteral("Type mismatch"), number};
+                result.problem = {ErrTypeMismatch, QStringLiteral("Type mismatch"), number,
+                    QStringLiteral("\"%1\" is not a time of day").arg(line)};
                 return result;
             }
             (key == QLatin1String("S") ? content.start : content.length) = *time;
@@ -155,7 +158,8 @@ ReadResult Parse(const QByteArray& bytes, SessionLog& log, const QLocale& locale
     // An empty file, or one of some other kind, would otherwise load as a
     // set-up that changes nothing and be sent as if it were one.
     if (settings == 0) {
-        result.problem = {ErrTypeMismatch, QStringLiteral("Type mismatch: no schedule setting in the file"), 0};
+        result.problem = {ErrTypeMismatch, QStringLiteral("Type mismatch: no schedule setting in the file"), 0,
+            QStringLiteral("holds no schedule setting")};
         return result;
     }
     result.content = content;
@@ -165,12 +169,13 @@ ReadResult Parse(const QByteArray& bytes, SessionLog& log, const QLocale& locale
 ReadResult Read(const QString& path, SessionLog& log, const QLocale& locale)
 {
     if (!QFileInfo::exists(path))
-        return {std::nullopt, {ErrFileNotFound, QStringLiteral("File not found"), 0}};
+        return {std::nullopt, {ErrFileNotFound, QStringLiteral("File not found"), 0, QStringLiteral("does not exist")}};
     // Never blocks on a FIFO, never reads a device or more than the bound.
     const DataFileRead read = ReadDataFile(path, MaxFileBytes);
     if (!read.bytes) {
         const QString why = read.skipped.isEmpty() ? QString() : QStringLiteral(": ") + read.skipped;
-        return {std::nullopt, {ErrFileAccess, QStringLiteral("Path/File access error") + why, 0}};
+        return {std::nullopt, {ErrFileAccess, QStringLiteral("Path/File access error") + why, 0,
+                                   QStringLiteral("cannot be read") + why}};
     }
     return Parse(*read.bytes, log, locale);
 }

@@ -40,8 +40,9 @@ struct ScheduleFileValues {
 // the error text then names instead of a line).
 struct ScheduleFileProblem {
     int number = 0;
-    QString description;
+    QString description;   // the numbered error's, for the session log
     int line = 0;
+    QString words;         // what is wrong, for the user: "does not exist", "\"F ten\" is not a number"
 };
 
 namespace ScheduleFile {

@@ -13,6 +13,8 @@ constexpr int ErrFileAccess = 75;
 constexpr int SchedulesFilter = 1;
 const ErrorSite SaveSite{"btnSchedSaveToFile_Click", "frmMain", true};
 const ErrorSite LoadSite{"btnSchedLoadFromFile_Click", "frmMain", true};
+const QString SaveAction = QStringLiteral("save the schedule set-up");
+const QString LoadAction = QStringLiteral("load the schedule set-up");
 
 Prompts::FileChoice Choice()
 {
@@ -38,10 +40,12 @@ Prompts::FileChoice ScheduleOpenChoice()
 
 bool SaveScheduleFile(const SchedulePageModel& page, Services& services, const QString& path)
 {
-    if (ScheduleFile::Write(services.paths.resolve(path), page.fileValues(), services.log))
+    const QString full = services.paths.resolve(path);
+    if (ScheduleFile::Write(full, page.fileValues(), services.log))
         return true;
-    ReportFileError(services.log, services.prompts, SaveSite, ErrFileAccess, QStringLiteral("Path/File access error"),
-        services.paths.resolve(path));
+    ReportUserError(services.log, services.prompts,
+        FileErrorText(ErrFileAccess, QStringLiteral("Path/File access error"), full, SaveSite),
+        SaveAction, QDir::toNativeSeparators(full) + QStringLiteral(" could not be written"));
     return false;
 }
 
@@ -53,10 +57,15 @@ std::optional<ScheduleFileContent> ReadScheduleFile(Services& services, const QS
     if (read.content)
         return read.content;
     const ScheduleFileProblem& problem = read.problem;
+    const QString shown = QDir::toNativeSeparators(full);
     if (problem.line == 0)
-        ReportFileError(services.log, services.prompts, LoadSite, problem.number, problem.description, full);
+        ReportUserError(services.log, services.prompts,
+            FileErrorText(problem.number, problem.description, full, LoadSite), LoadAction,
+            shown + QLatin1Char(' ') + problem.words);
     else
-        ReportError(services.log, services.prompts, LoadSite, problem.number, problem.description, problem.line);
+        ReportUserError(services.log, services.prompts,
+            ErrorText(problem.number, problem.description, problem.line, LoadSite), LoadAction,
+            QStringLiteral("%1, line %2: %3").arg(shown, QString::number(problem.line), problem.words));
     return std::nullopt;
 }
 

@@ -102,8 +102,11 @@ public:
         try {
             parameters_ = ReadRefreshParameters(AppSettingsPath(c_.services.paths));
         } catch (const std::exception& e) {
-            ReportError(log_, c_.services.prompts, ErrorSite{"btnDiagnoseProblem_Click", "frmMain", true}, 6,
-                QString::fromStdString(e.what()));
+            const QString problem = QString::fromStdString(e.what());
+            ReportUserError(log_, c_.services.prompts,
+                ErrorText(ErrorNumber::Overflow, QStringLiteral("Overflow: ") + problem, 0,
+                    ErrorSite{"btnDiagnoseProblem_Click", "frmMain", true}),
+                QStringLiteral("refresh the sensor"), problem);
             return SensorRefreshOutcome::BadParameters;
         }
         if (c_.services.prompts.askYesCancel(RefreshQuestion(parameters_)) != Prompts::Answer::Yes) {
@@ -136,7 +139,11 @@ private:
         log_.debugMessage(QStringLiteral("Saved pump and valve settings: ") + saved->text(), SessionLog::Detail);
 
         bool cycled = false;
-        if (overwrite()) {
+        // A failed overwrite never asks for TEST mode, so there is none to
+        // leave: an instrument that ignores "C" outside it would cost every
+        // attempt and a false report of TEST mode not left.
+        const bool testModeAsked = overwrite();
+        if (testModeAsked) {
             EnterTestMode(c_.link);
             log_.debugMessage(QStringLiteral("Entering 'TEST' mode..."), SessionLog::Detail);
             if (StartTest(c_.link, log_))
@@ -144,10 +151,13 @@ private:
         }
 
         const CancelIgnored restoring(c_.link, c_.cancel);
-        log_.debugMessage(QStringLiteral("Exiting 'TEST' mode..."), SessionLog::Detail);
-        // Every exchange discards what is waiting on the line before it sends.
-        const bool leftTestMode =
-            repeatUntilAnswered([&] { return LeaveTestMode(c_.link, log_); }, QStringLiteral("Exiting 'TEST' mode"));
+        bool leftTestMode = true;
+        if (testModeAsked) {
+            log_.debugMessage(QStringLiteral("Exiting 'TEST' mode..."), SessionLog::Detail);
+            // Every exchange discards what is waiting on the line before it sends.
+            leftTestMode = repeatUntilAnswered(
+                [&] { return LeaveTestMode(c_.link, log_); }, QStringLiteral("Exiting 'TEST' mode"));
+        }
         log_.debugMessage(QStringLiteral("Restoring old settings...."), SessionLog::Detail);
         const bool pumpRestored = repeatUntilAnswered([&] { return saved->restorePump(c_.link, log_); },
             QStringLiteral("Restoring the pump run time"));

@@ -159,17 +159,22 @@ FlagBoxResult SetSaveAll(SettingsContext& c, bool checked)
 {
     if (!PasswordOk(c))
         return FlagBoxResult{SettingsOutcome::Refused, !checked};
-    const bool flag = tolviM::GetRFSFlag(c.link, c.services);
-    if (flag == checked)
+    // A read that failed says nothing of the switch: nothing is written.
+    const std::optional<bool> flag = tolviM::ReadRFSFlag(c.link, c.services);
+    if (!flag) {
+        NotTaken(c, SettingsMessages::SwitchNotRead.arg(QStringLiteral("Save All")));
+        return FlagBoxResult{SettingsOutcome::Failed, !checked};
+    }
+    if (*flag == checked)
         return FlagBoxResult{SettingsOutcome::Unchanged, checked};
-    const bool readBack = tolviM::SetRFSFlag(c.link, c.services, !flag);
-    if (readBack != !flag) {
+    const std::optional<bool> readBack = tolviM::SetRFSFlag(c.link, c.services, !*flag);
+    if (readBack != !*flag) {
         NotTaken(c, SettingsMessages::FlagNotChanged.arg(QStringLiteral("Save All")));
-        return FlagBoxResult{SettingsOutcome::Failed, readBack};
+        return FlagBoxResult{SettingsOutcome::Failed, readBack.value_or(*flag)};
     }
     History(c, QStringLiteral("::: Remote FRAM Save flasg was toggled by ") + GetUserName() + QStringLiteral(" to be ")
-            + tolviM::BooleanText(!flag));
-    return FlagBoxResult{SettingsOutcome::Done, readBack};
+            + tolviM::BooleanText(!*flag));
+    return FlagBoxResult{SettingsOutcome::Done, *readBack};
 }
 
 SettingsOutcome SetKeyLock(SettingsContext& c, bool on)

@@ -81,6 +81,7 @@ inline const QString KeyLockNotChanged =
     QStringLiteral("The instrument did not confirm the new switch settings: its Key Lock was not changed.");
 inline const QString FlagNotChanged =
     QStringLiteral("The instrument did not confirm the change: \"%1\" was not changed.");
+inline const QString SwitchNotRead = QStringLiteral("Could not read the \"%1\" switch: nothing was changed.");
 inline const QString ClockSet = QStringLiteral("Instrument clock set to local PC time.");
 inline const QString ClockNotSet =
     QStringLiteral("The instrument clock could not be set: it does not read the PC's time.");

@@ -126,9 +126,13 @@ private:
                 // A cancel request also cuts the wait for the reply short.
                 if (c_.cancel.isRequested())
                     return cancelPath();
+                stopUnansweredStream();
+                if (c_.cancel.isRequested())
+                    return cancelPath();
                 // An instrument that still answers may serve the slots one by one.
                 if (!PingInstrument(c_.link))
                     return c_.cancel.isRequested() ? cancelPath() : failPath(BulkReadProblem(first));
+                streamStopped_ = false;
                 log_.debugMessage(BulkReadProblem(first) + QStringLiteral(": the slots are read one by one."),
                     SessionLog::Problem);
             } else if (!stream(first.checked)) {
@@ -142,6 +146,19 @@ private:
             return DownloadOutcome::Completed;
         }
         return incomplete();
+    }
+
+    // A memory read without its reply may still have started the stream: on
+    // a serial line the single reads would collide with it. The stream is
+    // stopped and heard out first.
+    void stopUnansweredStream()
+    {
+        const QDeadlineTimer bound(StreamBoundMs(plan_.requested, c_.link.timing().streamMarginMs));
+        const int late = tolviM::StopStreamAndAwaitSilence(c_.link, log_, bound);
+        streamStopped_ = true;
+        if (late > 0)
+            log_.debugMessage(QStringLiteral("%1 slot messages came after the memory read went unanswered: dropped.")
+                                  .arg(late), SessionLog::Warning);
     }
 
     void pauseSchedule()
@@ -356,7 +373,9 @@ private:
         // Only the download is cut short: the clean-up waits for its replies,
         // so a cancel request is withdrawn while it runs.
         c_.cancel.reset();
-        tolviM::StopStream(c_.link);
+        // The stream was stopped and nothing has answered since: "C" is not sent twice.
+        if (!streamStopped_)
+            tolviM::StopStream(c_.link);
         tolviM::RetryBudget once{0};
         if (!tolviM::ResumeSchedule(c_.link, once))
             log_.debugMessage(QStringLiteral("Couldn't unpause the schedule?"), SessionLog::Problem);
@@ -407,6 +426,7 @@ private:
     Plan plan_;
     std::vector<bool> received_;    // table indexes stored or tried singly
     bool stoppedAnswering_ = false; // the check pass found the instrument gone
+    bool streamStopped_ = false;    // stopped after an unanswered memory read, nothing answered since
     bool outOfTime_ = false;        // the check pass used up its bound
     qint64 checkSeconds_ = 0;       // that bound, for the report
     QElapsedTimer clock_;

@@ -47,18 +47,19 @@ public:
         if (verbose)
             verboseLines_.append(line);
     }
-    // False with the reason in why when the file could not be written.
+    // False when the file could not be written, with the reason in why where
+    // one is known (a link, a full disk, a file too large).
     bool write(QString& why) const
     {
         int error = 0;
         if (besideOutput_) {
             if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
-                why = QStringLiteral("Path/File access error: ") + problem;
+                why = problem;
                 return false;
             }
         }
         if (!WriteOutputFile(path_, text_.toUtf8(), &error)) {
-            why = error == ENOSPC || error == EFBIG ? WriteErrorText(error) : QStringLiteral("Path/File access error");
+            why = error == ENOSPC || error == EFBIG ? WriteErrorText(error) : QString();
             return false;
         }
         for (const QString& line : verboseLines_) {
@@ -110,8 +111,13 @@ bool writeOrReport(SaveDataContext& context, const FileText& file)
     QString why;
     if (file.write(why))
         return true;
-    ReportError(context.services.log, context.services.prompts, kSite, ErrorNumber::PathFileAccessError,
-        why + QStringLiteral(": ") + file.path());
+    ReportUserError(context.services.log, context.services.prompts,
+        ErrorText(ErrorNumber::PathFileAccessError,
+            QStringLiteral("Path/File access error: ") + (why.isEmpty() ? QString() : why + QStringLiteral(": ")) + file.path(),
+            0, kSite),
+        QStringLiteral("save the data file"),
+        QDir::toNativeSeparators(file.path()) + QStringLiteral(" could not be written")
+            + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     return false;
 }
 
@@ -182,6 +188,7 @@ bool writeList(SaveDataContext& context, const SaveList& list, DataFormat format
         if (!writePlotFiles(context, list, names))
             return false;
         result.path = names.dataPath;
+        result.scriptPath = names.scriptPath;
     } else {
         DataFileLayout layout;
         layout.format = format;

@@ -40,6 +40,7 @@ struct SaveDataResult {
     bool saved = false;             // false: dialog cancelled or the file could not be written
     int count = 0;                  // records written
     QString path;                   // the file written (the data file of a plot script)
+    QString scriptPath;             // the plot script beside it; empty for the other formats
 };
 
 // "Save Data": selects the records by the filter, asks for the file (type list,

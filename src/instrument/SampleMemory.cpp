@@ -191,6 +191,16 @@ void StopStream(InstrumentLink& link)
     SendOnce(link, "C");
 }
 
+int StopStreamAndAwaitSilence(InstrumentLink& link, SessionLog& log, const QDeadlineTimer& bound)
+{
+    // The stop's own "reply" may be a streamed slot: counted with the rest.
+    const ExchangeOutcome stop = ExchangeOnce(link, "C");
+    int late = IsSlotMessage(stop.received) ? 1 : 0;
+    while (const std::optional<QByteArray> message = NextStreamedSlot(link, log, bound))
+        late += IsSlotMessage(*message) ? 1 : 0;
+    return late;
+}
+
 ExchangeOutcome ReadSlot(InstrumentLink& link, int slot, double timeoutSeconds)
 {
     return ExchangeOnce(link, SlotsRequest(slot, 1), timeoutSeconds);

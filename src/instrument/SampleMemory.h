@@ -48,6 +48,11 @@ ExchangeOutcome RequestSlots(InstrumentLink& link, RetryBudget& budget, int firs
 std::optional<QByteArray> NextStreamedSlot(InstrumentLink& link, SessionLog& log, const QDeadlineTimer& bound);
 // Stops a stream the instrument may still be sending ("C"); the reply is not read.
 void StopStream(InstrumentLink& link);
+// Stops a stream that may be running behind a reply that never came, and
+// waits until the line has been quiet for the link's stream gap (at most
+// until bound), so the next request's reply is not a streamed slot. The
+// messages that still came are logged and dropped; returns their number.
+int StopStreamAndAwaitSilence(InstrumentLink& link, SessionLog& log, const QDeadlineTimer& bound);
 // The single read of one slot, once, waiting timeoutSeconds for the reply.
 ExchangeOutcome ReadSlot(InstrumentLink& link, int slot, double timeoutSeconds);
 

@@ -185,9 +185,9 @@ bool SetScheduleDetails(InstrumentLink& link, Services& services, InstrumentInfo
     return result;
 }
 
-bool GetRFSFlag(InstrumentLink& link, Services& services)
+std::optional<bool> ReadRFSFlag(InstrumentLink& link, Services& services)
 {
-    bool result = false;
+    std::optional<bool> result;
     Guarded(services, "GetRFSFlag", [&] {
         RetryBudget budget;
         const auto reply = RetriedRead(link, services.log, budget, EchoCheckedRead('G', EepromMap::RemoteFramSave, 1));
@@ -197,13 +197,18 @@ bool GetRFSFlag(InstrumentLink& link, Services& services)
     return result;
 }
 
-bool SetRFSFlag(InstrumentLink& link, Services& services, bool on)
+bool GetRFSFlag(InstrumentLink& link, Services& services)
+{
+    return ReadRFSFlag(link, services).value_or(false);
+}
+
+std::optional<bool> SetRFSFlag(InstrumentLink& link, Services& services, bool on)
 {
     Guarded(services, "SetRFSFlag", [&] {
         RetryBudget budget;
         RetriedSend(link, budget, MemoryWrite(EepromMap::RemoteFramSave, FlagByte(on)).payload);
     });
-    return GetRFSFlag(link, services);
+    return ReadRFSFlag(link, services);
 }
 
 }

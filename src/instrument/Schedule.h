@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTime>
+#include <optional>
 
 class InstrumentLink;
 struct InstrumentInfo;
@@ -24,10 +25,12 @@ bool GetScheduleDetails(InstrumentLink& link, Services& services, InstrumentInfo
 // True when every step was answered correctly.
 bool SetScheduleDetails(InstrumentLink& link, Services& services, InstrumentInfo& info);
 
-// The remote FRAM save flag; false on failure.
+// The remote FRAM save flag; nothing when the read failed.
+std::optional<bool> ReadRFSFlag(InstrumentLink& link, Services& services);
+// The same, false on failure (the Settings page shows a failed read as clear).
 bool GetRFSFlag(InstrumentLink& link, Services& services);
-// Writes the flag and returns the value read back.
-bool SetRFSFlag(InstrumentLink& link, Services& services, bool on);
+// Writes the flag and returns the value read back; nothing when that read failed.
+std::optional<bool> SetRFSFlag(InstrumentLink& link, Services& services, bool on);
 
 // The UTC time of day of a local time of day, with today's offset.
 QTime LocalToUtcTimeOfDay(const QTime& local);

@@ -176,6 +176,29 @@ void AddInstallLogs(TechnicalFileContext& c, const PacketFolder& packet)
     packet.closeReadme(MetaSoft);
 }
 
+// Empties the working folder when the run ends, however it ends: the files
+// (the session log, the user's settings) go into the archive or nowhere, and
+// a failed run leaves no half-filled folder for the next one to mistake.
+class PacketEmptiedAtEnd {
+public:
+    PacketEmptiedAtEnd(const PacketFolder& packet, SessionLog& log) : packet_(packet), log_(log) {}
+    ~PacketEmptiedAtEnd()
+    {
+        try {
+            packet_.clear();
+        } catch (const std::exception& e) {
+            log_.debugMessage(QStringLiteral("Technical file: the working folder could not be emptied: ")
+                    + QString::fromLocal8Bit(e.what()), SessionLog::Problem);
+        }
+    }
+    PacketEmptiedAtEnd(const PacketEmptiedAtEnd&) = delete;
+    PacketEmptiedAtEnd& operator=(const PacketEmptiedAtEnd&) = delete;
+
+private:
+    const PacketFolder& packet_;
+    SessionLog& log_;
+};
+
 void OfferFolder(TechnicalFileContext& c, const QString& archivePath)
 {
     if (!c.offerToOpenFolder)
@@ -224,6 +247,7 @@ TechnicalFileResult GenerateTechnicalFile(TechnicalFileContext& c)
         : c.archivePath;
     tolviM::Guarded(c.services, "GenerateTechnicalFile", [&] {
         const PacketFolder packet(c.services.paths.dataFolder);
+        const PacketEmptiedAtEnd emptied(packet, c.services.log);
         Announce(c, QStringLiteral("Adding data to Report..."));
         c.observer.progress(Progress::Start);
         packet.prepare();
@@ -268,7 +292,6 @@ TechnicalFileResult GenerateTechnicalFile(TechnicalFileContext& c)
         c.services.log.debugMessage(QStringLiteral("Technical File saved to '")
                 + CompactPath(QDir::toNativeSeparators(result.archivePath), ShortenedPathLength) + QStringLiteral("'."),
             SessionLog::Info);
-        packet.clear();
     });
     return result;
 }

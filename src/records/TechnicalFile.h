@@ -46,5 +46,6 @@ PacketReports::Software ThisSoftware(const QStringList& arguments);
 // logs, EEPROM, firmware strings and clock into it, packs it into the archive
 // (an earlier archive is replaced only by a complete new one), empties the
 // folder and offers to open the archive's folder. A failed pack is told to
-// the user and leaves the earlier archive and the folder's files in place.
+// the user and leaves the earlier archive in place; the folder is emptied
+// however the run ends.
 TechnicalFileResult GenerateTechnicalFile(TechnicalFileContext& context);

@@ -23,6 +23,7 @@
 namespace {
 
 const ErrorSite CheckSite{"btnCheckForUpdates_Click", "frmMain", true};
+const QString CheckAction = QStringLiteral("check for updates");
 const ErrorSite DownloadSite{"DownloadFile", "frmMain", true};
 constexpr int ErrorSubscriptOutOfRange = 9;
 constexpr int ErrorInvalidCall = 5;
@@ -218,8 +219,10 @@ UpdateCheck::Next UpdateCheck::fileEntry(const UpdateLine& line)
 {
     UpdateFileEntry entry;
     if (!ReadFileEntry(line, entry)) {
-        ReportError(log_, prompts_, CheckSite, ErrorSubscriptOutOfRange, QStringLiteral("Subscript out of range"),
-            line.lineNumber);
+        ReportUserError(log_, prompts_,
+            ErrorText(ErrorSubscriptOutOfRange, QStringLiteral("Subscript out of range"), line.lineNumber, CheckSite),
+            CheckAction, QStringLiteral("line %1 of the update list has fewer than %2 fields")
+                             .arg(line.lineNumber).arg(UpdateEntryFieldCount));
         outcome_.end = UpdateOutcome::End::Failed;
         return Next::Stop;
     }
@@ -233,7 +236,8 @@ UpdateCheck::Next UpdateCheck::fileEntry(const UpdateLine& line)
         try {
             localHash = MD5Hash::HashFile(local.path);
         } catch (const MD5Hash::Failure& failure) {
-            ReportError(log_, prompts_, CheckSite, ErrorInvalidCall, failure.text(), line.lineNumber);
+            ReportUserError(log_, prompts_, ErrorText(ErrorInvalidCall, failure.text(), line.lineNumber, CheckSite),
+                CheckAction, QDir::toNativeSeparators(local.path) + QStringLiteral(" could not be read to compare it"));
             outcome_.end = UpdateOutcome::End::Failed;
             return Next::Stop;
         }

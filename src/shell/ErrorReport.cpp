@@ -21,6 +21,18 @@ QString FileErrorText(int number, const QString& description, const QString& pat
             site.isForm ? QStringLiteral("Form") : QStringLiteral("Module"), QString::fromLatin1(site.unit));
 }
 
+QString UserErrorText(const QString& action, const QString& problem)
+{
+    return QStringLiteral("Cannot ") + action + QStringLiteral(": ") + problem + QLatin1Char('.');
+}
+
+void ReportUserError(SessionLog& log, Prompts& prompts, const QString& loggedText, const QString& action,
+    const QString& problem)
+{
+    log.debugMessage(loggedText, SessionLog::Error);
+    prompts.message(Prompts::Icon::Critical, UserErrorText(action, problem));
+}
+
 void ReportFileError(SessionLog& log, Prompts& prompts, const ErrorSite& site, int number,
     const QString& description, const QString& path)
 {

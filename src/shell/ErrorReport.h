@@ -41,6 +41,15 @@ void ReportError(SessionLog& log, Prompts& prompts, const ErrorSite& site, int n
 void ReportFileError(SessionLog& log, Prompts& prompts, const ErrorSite& site, int number,
     const QString& description, const QString& path);
 
+// A failure of something the user asked for, with a cause they can act on (a
+// missing file, a bad value in it): the session log keeps the numbered text
+// (loggedText, from ErrorText or FileErrorText), and the user is shown what
+// could not be done and why, in their own terms: "Cannot " + action + ": " +
+// problem + ".".
+QString UserErrorText(const QString& action, const QString& problem);
+void ReportUserError(SessionLog& log, Prompts& prompts, const QString& loggedText, const QString& action,
+    const QString& problem);
+
 // The boundary of a procedure or a window action: runs body and reports an
 // unexpected failure through the common error path, numbered by its kind.
 // False when body failed; the caller then returns what it had reached.

@@ -179,8 +179,9 @@ TEST(ScheduleCommand, SaveLoadAndSendAFile)
     folder.write(QStringLiteral("bad.sch"), "S 06:00:00\r\nF eleven\r\n");
     const CliFinished bad = folder.run(instrument.port() + QStringList{"--yes", "schedule", "load", "bad.sch", "--send"});
     EXPECT_EQ(bad.exitCode, 3);
-    EXPECT_TRUE(bad.err.contains("Error 13 (Type mismatch) on line 2 in procedure btnSchedLoadFromFile_Click"))
-        << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.startsWith("tolvi-cli: Cannot load the schedule set-up: ")) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains("bad.sch, line 2: \"F eleven\" is not a whole number.")) << bad.err.toStdString();
+    EXPECT_FALSE(bad.err.contains("procedure")) << bad.err.toStdString();
     EXPECT_EQ(instrument.block(), StartingBlock);
 
     // The file's fields over the instrument's, sent: 06:00 = 0x0168, Sunday and Monday.
@@ -211,11 +212,11 @@ TEST(ScheduleCommand, ARefusedFileSendsNothing)
         QByteArray content;
         const char* error;
     } cases[] = {
-        {"empty", "", "Error 13 (Type mismatch: no schedule setting in the file) in file "},
-        {"1000 NUL bytes", QByteArray(1000, '\0'), "Error 13 (Type mismatch: no schedule setting in the file) in file "},
-        {"F 200", "S 06:00:00\r\nF 200\r\n", "Error 6 (Overflow: F 200 is outside 0 to 60) on line 2"},
-        {"W 255", "W 255\r\n", "Error 6 (Overflow: W 255 is outside 0 to 127) on line 1"},
-        {"C 255", "C 255\r\n", "Error 6 (Overflow: C 255 sets configuration bits the schedule does not use) on line 1"},
+        {"empty", "", "bad.sch holds no schedule setting."},
+        {"1000 NUL bytes", QByteArray(1000, '\0'), "bad.sch holds no schedule setting."},
+        {"F 200", "S 06:00:00\r\nF 200\r\n", "bad.sch, line 2: F 200 is outside 0 to 60."},
+        {"W 255", "W 255\r\n", "bad.sch, line 1: W 255 is outside 0 to 127."},
+        {"C 255", "C 255\r\n", "bad.sch, line 1: C 255 sets configuration bits the schedule does not use."},
     };
     Instrument instrument;
     for (const auto& c : cases) {
@@ -224,8 +225,8 @@ TEST(ScheduleCommand, ARefusedFileSendsNothing)
         folder.write(QStringLiteral("bad.sch"), c.content);
         const CliFinished run = folder.run(instrument.port() + QStringList{"--yes", "schedule", "load", "bad.sch", "--send"});
         EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.startsWith("tolvi-cli: Cannot load the schedule set-up: ")) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << run.err.toStdString();
-        EXPECT_FALSE(run.err.contains("on line 0")) << run.err.toStdString();
     }
     EXPECT_TRUE(instrument.host->engine().receivedPayloads().isEmpty());
     EXPECT_EQ(instrument.block(), StartingBlock);

@@ -93,7 +93,8 @@ TEST(CliService, ReportToStandardOutputAndToAFile)
     const QString file = folder.file(QStringLiteral("report.txt"));
     const CliFinished toFile = RunCliWithData(folder.path(), connect + QStringList{QStringLiteral("-o"), file});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
-    EXPECT_TRUE(toFile.out.isEmpty());
+    // The file holds the report; standard output says where it went.
+    EXPECT_EQ(toFile.out, QStringLiteral("Report saved to '%1'.\n").arg(file));
     EXPECT_EQ(QString::fromUtf8(ReadAll(file)), toOutput.out);
 
     // A file that cannot be written is refused before the instrument is asked.

@@ -141,6 +141,43 @@ TEST(SettingsCli, ChangesKeepWhatIsNotNamed)
     EXPECT_TRUE(rig.history().contains("::: Flag settings changed by "));
 }
 
+// A read of the Save All switch that went unanswered is a failure (status 3,
+// said on standard error), never the switch's state: nothing is written and
+// no history says it was. The instrument goes silent at the read before the
+// write, or at the read-back after it.
+TEST(SettingsCli, UnansweredSaveAllReadIsAFailure)
+{
+    struct Case {
+        const char* name;
+        const char* startHex;        // the switch's byte at the start
+        const char* wanted;
+        int silentAtRead;            // the read of the switch that goes unanswered (1: the first)
+        QStringList writes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"read before the change", "00", "off", 1, {}, "Could not read the \"Save All\" switch: nothing was changed."},
+        {"read back after the change", "FF", "off", 2, {"B01F300"},
+            "The instrument did not confirm the change: \"Save All\" was not changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimScenario scenario = WithEeprom(0x01F3, c.startHex);
+        scenario.faults.switchOff = SimFaultRule::on(QStringLiteral("G01F301"), c.silentAtRead);
+        CliRig rig(scenario);
+        QProcess process;
+        process.start(QStringLiteral(TOLVI_BINARY_DIR "/cli/tolvi-cli-quick"),
+            {"--data-dir", rig.folder.path(), "--port", rig.sim->networkAddress(), "--password", "x", "switches",
+                "--save-all", c.wanted});
+        const CliFinished run = FinishCli(process);
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("tolvi-cli: %1\n").arg(QString::fromUtf8(c.error)));
+        EXPECT_FALSE(run.out.contains("Save All is")) << run.out.toStdString();
+        EXPECT_EQ(rig.writes(), c.writes);
+        EXPECT_FALSE(rig.history().contains("Remote FRAM Save"));
+    }
+}
+
 TEST(SettingsCli, SwitchesAskThePasswordOnceAndNoticesAreNotes)
 {
     CliRig rig;

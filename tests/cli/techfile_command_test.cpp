@@ -51,6 +51,17 @@ TEST(CliTechFile, WritesTheArchiveAndPrintsItsPath)
     }
 }
 
+// An archive that cannot be written is a failure, and the working folder
+// (the session log and settings among its files) is not left half-filled.
+TEST(CliTechFile, FailedWriteLeavesNoWorkingFiles)
+{
+    TempFolder folder;
+    const CliFinished run = runTechFile(folder, {QStringLiteral("-o"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("data/Packet"))).isEmpty());
+}
+
 TEST(CliTechFile, DownloadFirstListsTheSamples)
 {
     struct Case {

@@ -117,33 +117,37 @@ TEST(ScheduleFile, MissingAndUnknownKeysLeaveFieldsAlone)
     }
 }
 
+// The user is told what could not be done and why, with the file and line;
+// the session log keeps the numbered error.
 TEST(ScheduleFile, ABadValueChangesNothing)
 {
     struct Case {
         const char* name;
         QByteArray content;
+        const char* shown;    // after "Cannot load the schedule set-up: PATH, "
         const char* error;
     };
     const Case cases[] = {
-        {"time that is not a time", "W 3\r\nF 20\r\nS 25:61:00\r\n",
+        {"time that is not a time", "W 3\r\nF 20\r\nS 25:61:00\r\n", "line 3: \"S 25:61:00\" is not a time of day",
             "Error 13 (Type mismatch) on line 3 in procedure btnSchedLoadFromFile_Click of Form frmMain."},
-        {"number above a byte", "S 01:00:00\r\nW 3\r\nC 256\r\n",
+        {"number above a byte", "S 01:00:00\r\nW 3\r\nC 256\r\n", "line 3: C 256 is outside 0 to 255",
             "Error 6 (Overflow: C 256 is outside 0 to 255) on line 3 in procedure btnSchedLoadFromFile_Click of Form "
             "frmMain."},
-        {"negative number", "F -1\r\n",
+        {"negative number", "F -1\r\n", "line 1: F -1 is outside 0 to 60",
             "Error 6 (Overflow: F -1 is outside 0 to 60) on line 1 in procedure btnSchedLoadFromFile_Click of Form "
             "frmMain."},
         // A byte the page cannot show is refused, never cut to fit.
-        {"frequency above the control's 60", "W 3\r\nF 200\r\n",
+        {"frequency above the control's 60", "W 3\r\nF 200\r\n", "line 2: F 200 is outside 0 to 60",
             "Error 6 (Overflow: F 200 is outside 0 to 60) on line 2 in procedure btnSchedLoadFromFile_Click of Form "
             "frmMain."},
-        {"week mask with an eighth day", "W 255\r\n",
+        {"week mask with an eighth day", "W 255\r\n", "line 1: W 255 is outside 0 to 127",
             "Error 6 (Overflow: W 255 is outside 0 to 127) on line 1 in procedure btnSchedLoadFromFile_Click of Form "
             "frmMain."},
         {"configuration with unused bits", "F 5\r\nC 255\r\n",
+            "line 2: C 255 sets configuration bits the schedule does not use",
             "Error 6 (Overflow: C 255 sets configuration bits the schedule does not use) on line 2 in procedure "
             "btnSchedLoadFromFile_Click of Form frmMain."},
-        {"not a number", "S 01:00:00\r\n? kept?\r\nF ten\r\n",
+        {"not a number", "S 01:00:00\r\n? kept?\r\nF ten\r\n", "line 3: \"F ten\" is not a whole number",
             "Error 13 (Type mismatch) on line 3 in procedure btnSchedLoadFromFile_Click of Form frmMain."},
     };
     for (const Case& c : cases) {
@@ -157,8 +161,10 @@ TEST(ScheduleFile, ABadValueChangesNothing)
         EXPECT_EQ(r.StartTime, before.StartTime);
         EXPECT_EQ(r.Config, before.Config);
         EXPECT_EQ(f.page.comment(), ScheduleTexts::InitialComment);
-        EXPECT_EQ(f.prompts.texts_of(QStringLiteral("message")), QStringList{QString::fromLatin1(c.error)});
-        EXPECT_TRUE(f.logged[SessionLog::Error].contains(QString::fromLatin1(c.error)));
+        EXPECT_EQ(f.prompts.texts_of(QStringLiteral("message")),
+            QStringList{QStringLiteral("Cannot load the schedule set-up: ") + f.data.file(QStringLiteral("set-up.sch"))
+                + QStringLiteral(", ") + QString::fromLatin1(c.shown) + QLatin1Char('.')});
+        EXPECT_EQ(f.logged[SessionLog::Error], QStringList{QString::fromLatin1(c.error)});
     }
 }
 
@@ -202,9 +208,11 @@ TEST(ScheduleFile, AFileThatIsNoScheduleChangesNothing)
     const struct {
         const char* name;
         std::function<QString(FilePage&)> make;
-        const char* error;   // the part before " in file PATH ..."
+        const char* error;   // the logged part before " in file PATH ..."
+        const char* shown = "holds no schedule setting";   // after "Cannot load the schedule set-up: PATH "
     } cases[] = {
-        {"missing", [](FilePage& f) { return f.data.file(QStringLiteral("none.sch")); }, "Error 53 (File not found)"},
+        {"missing", [](FilePage& f) { return f.data.file(QStringLiteral("none.sch")); }, "Error 53 (File not found)",
+            "does not exist"},
         {"empty", [](FilePage& f) { return f.write(QByteArray()); },
             "Error 13 (Type mismatch: no schedule setting in the file)"},
         {"1000 NUL bytes", [](FilePage& f) { return f.write(QByteArray(1000, '\0')); },
@@ -214,22 +222,24 @@ TEST(ScheduleFile, AFileThatIsNoScheduleChangesNothing)
         {"comments only", [](FilePage& f) { return f.write("# Karvex Technology Ltd. Tolvi-M Schedule File.\r\n"); },
             "Error 13 (Type mismatch: no schedule setting in the file)"},
         {"larger than 64 KB", [](FilePage& f) { return f.write("W 3\r\n" + QByteArray(70000, '#')); },
-            "Error 75 (Path/File access error: it is larger than 65536 bytes)"},
+            "Error 75 (Path/File access error: it is larger than 65536 bytes)",
+            "cannot be read: it is larger than 65536 bytes"},
         {"FIFO",
             [](FilePage& f) {
                 const QString path = f.data.file(QStringLiteral("fifo.sch"));
                 ::mkfifo(QFile::encodeName(path).constData(), 0600);
                 return path;
             },
-            "Error 75 (Path/File access error: it is not a regular file)"},
+            "Error 75 (Path/File access error: it is not a regular file)", "cannot be read: it is not a regular file"},
         {"link to /dev/zero",
             [](FilePage& f) {
                 const QString path = f.data.file(QStringLiteral("zero.sch"));
                 QFile::link(QStringLiteral("/dev/zero"), path);
                 return path;
             },
-            "Error 75 (Path/File access error: it is not a regular file)"},
-        {"folder", [](FilePage& f) { return f.data.path(); }, "Error 75 (Path/File access error: it is a folder)"},
+            "Error 75 (Path/File access error: it is not a regular file)", "cannot be read: it is not a regular file"},
+        {"folder", [](FilePage& f) { return f.data.path(); }, "Error 75 (Path/File access error: it is a folder)",
+            "cannot be read: it is a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,8 +251,9 @@ TEST(ScheduleFile, AFileThatIsNoScheduleChangesNothing)
         EXPECT_EQ(f.page.record().Frequency, before.Frequency);
         EXPECT_EQ(f.page.comment(), ScheduleTexts::InitialComment);
         EXPECT_EQ(f.prompts.texts_of(QStringLiteral("message")),
-            QStringList{QString::fromLatin1(c.error) + " in file " + path
-                + " in procedure btnSchedLoadFromFile_Click of Form frmMain."});
+            QStringList{"Cannot load the schedule set-up: " + path + " " + c.shown + "."});
+        EXPECT_EQ(f.logged[SessionLog::Error], QStringList{QString::fromLatin1(c.error) + " in file " + path
+                                                    + " in procedure btnSchedLoadFromFile_Click of Form frmMain."});
     }
 }
 
@@ -252,8 +263,9 @@ TEST(ScheduleFile, AFailedSaveNamesTheFile)
     const QString path = f.data.file(QStringLiteral("no/such/folder/out.sch"));
     EXPECT_FALSE(SaveScheduleFile(f.page, f.services, path));
     EXPECT_EQ(f.prompts.texts_of(QStringLiteral("message")),
-        QStringList{"Error 75 (Path/File access error) in file " + path
-            + " in procedure btnSchedSaveToFile_Click of Form frmMain."});
+        QStringList{"Cannot save the schedule set-up: " + path + " could not be written."});
+    EXPECT_EQ(f.logged[SessionLog::Error], QStringList{"Error 75 (Path/File access error) in file " + path
+                                                + " in procedure btnSchedSaveToFile_Click of Form frmMain."});
 }
 
 TEST(ScheduleFile, TimesReadUnderAnyLocale)

@@ -120,8 +120,8 @@ TEST(SensorRefresh, RefusalsAndUnconfirmedRunsSendNothing)
             SensorRefreshOutcome::NotConfirmed, QStringLiteral("about 85 minutes and 0 seconds"), {}},
         {"cycles over a byte", "[Refresh]\r\nCycles=256\r\n", QStringLiteral("Schedule: Disabled"), Prompts::Answer::Yes,
             SensorRefreshOutcome::BadParameters, {},
-            QStringLiteral("Error 6 (Overflow: \"Cycles\" in section \"Refresh\" of the settings file is \"256\"; "
-                           "it must be 0 to 255) on line 0 in procedure btnDiagnoseProblem_Click of Form frmMain.")},
+            QStringLiteral("Cannot refresh the sensor: \"Cycles\" in section \"Refresh\" of the settings file is "
+                           "\"256\"; it must be 0 to 255.")},
         {"negative run time", "[Refresh]\r\nPRT=-2\r\n", QStringLiteral("Schedule: Disabled"), Prompts::Answer::Yes,
             SensorRefreshOutcome::BadParameters, {}, QStringLiteral("\"PRT\" in section \"Refresh\"")},
         {"negative length", "[Refresh]\r\nLength=-3\r\n", QStringLiteral("Schedule: Disabled"), Prompts::Answer::Yes,
@@ -228,6 +228,45 @@ TEST(SensorRefresh, LeavingTestModeIsRepeatedUntilTheInstrumentAnswers)
                                   Repeat("C", 3), Restore, {"U"}}));
     EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")), QStringList{RefreshedBox});
     EXPECT_TRUE(rig.historyLines().isEmpty());
+}
+
+// A step that gets no answer skips what depends on it and still restores.
+// TEST mode is left only when it was asked for: after a failed overwrite no
+// "C" is sent, so an instrument that ignores "C" outside TEST mode costs no
+// waits and no report of TEST mode not left.
+TEST(SensorRefresh, UnansweredStepSkipsWhatDependsOnIt)
+{
+    struct Case {
+        const char* name;
+        QList<SimFaultRule> unanswered;
+        QStringList afterSave;   // the requests between the save reads and the restore
+    };
+    const QStringList overwrite{"B00200A", "B004201000A"};
+    const Case cases[] = {
+        {"pump run time write", {SimFaultRule::on(QStringLiteral("B00200A")), SimFaultRule::on(QStringLiteral("C"))},
+            Repeat("B00200A", 6)},
+        {"valve write", {SimFaultRule::on(QStringLiteral("B004201000A")), SimFaultRule::on(QStringLiteral("C"))},
+            Concat({{"B00200A"}, Repeat("B004201000A", 6)})},
+        {"test start", {SimFaultRule::on(QStringLiteral("O"))},
+            Concat({overwrite, {"L", "D5C31A7F2"}, Repeat("O", 6), {"C"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigRig rig;
+        SimScenario scenario;
+        scenario.faults.noReply = c.unanswered;
+        ASSERT_TRUE(rig.start(scenario));
+        rig.writeAppSettings("[Refresh]\r\nCycles=1\r\nPRT=10\r\nLength=0.1\r\n");
+        rig.prompts.answers = {Prompts::Answer::Yes};
+        rig.link.setTiming(QuickTiming());
+        SensorRefreshContext context = rig.refresh(3);
+        EXPECT_EQ(RefreshSensor(context), SensorRefreshOutcome::NotRefreshed);
+        EXPECT_EQ(rig.payloads(), Concat({SaveReads, c.afterSave, Restore, {"U"}}));
+        EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")),
+            QStringList{QStringLiteral("The sensor has not been refreshed: the instrument did not answer.")});
+        EXPECT_EQ(EepromBytes(rig, 0x20, 1), QByteArray("\x32", 1));
+        EXPECT_TRUE(rig.historyLines().isEmpty());
+    }
 }
 
 TEST(SensorRefresh, CancelStopsBetweenCyclesAndStillRestores)

@@ -67,6 +67,22 @@ TEST(DownloadCommand, PortionFilteredAndSavedWithTheChosenLayout)
     EXPECT_FALSE(user.contains(QStringLiteral("Delimiter=")));
 }
 
+// The plot script is two files, and both are named: the data file with the
+// count, then the script.
+TEST(DownloadCommand, PlotScriptNamesBothFilesItWrote)
+{
+    TempFolder folder;
+    const CliFinished run = runDemo(folder, {"download", "-o", "plot", "--from", "5", "--to", "9", "--format", "gnuplot"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" saved to '") + folder.file(QStringLiteral("plot.dat")) + "'."))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Plot script saved to '") + folder.file(QStringLiteral("plot")) + "'.");
+    EXPECT_TRUE(fileText(folder.file(QStringLiteral("plot"))).contains(QStringLiteral("plot.dat")));
+    EXPECT_EQ(fileText(folder.file(QStringLiteral("plot.dat"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 6);
+}
+
 // A target that is not a regular file is written in place: a FIFO's reader
 // gets the data and the FIFO stays a FIFO; "-" puts the data alone on
 // standard output and the count on stderr.

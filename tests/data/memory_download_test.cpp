@@ -1,3 +1,4 @@
+#include "QuickTiming.h"
 #include "SimRig.h"
 #include "data/MemoryRangeSlider.h"
 #include "instrument/LinkPresence.h"
@@ -159,6 +160,50 @@ TEST(MemoryDownload, RefusedBulkReadFailsAndSaysWhy)
     EXPECT_EQ(rig.observer.panel1.last(),
         QStringLiteral("Download failed: slots 1-5 could not be read: the instrument gave no good reply for them."));
     EXPECT_FALSE(rig.cancel.isRequested());
+}
+
+// A memory read whose reply never came may still have started the stream,
+// and an instrument may take a few slots to stop one. Before the slots are
+// read singly the stream is stopped ("C") and heard out: the ping and the
+// single reads go out on a quiet line, and none of their replies is a
+// streamed slot.
+TEST(MemoryDownload, UnansweredMemoryReadStopsItsStreamBeforeTheSingleReads)
+{
+    SimRig rig;
+    SimScenario s = SimRig::scenario(20);
+    s.timing.slotDelayMs = 100;
+    const QString bulkRead = QStringLiteral("J0100010014");
+    s.faults.noReply = {SimFaultRule::on(bulkRead, 5)};
+    SimFaultRule late = SimFaultRule::on(bulkRead);
+    late.delayMs = 800;   // after the quick reply timeout
+    s.faults.lateReply = {late};
+    s.faults.streamOutlivesStop = 4;
+    ASSERT_TRUE(rig.start(s));
+    rig.link.setTiming(QuickTiming());
+    DownloadContext context = rig.download();
+
+    EXPECT_EQ(DownloadAllMemory(context), DownloadOutcome::Completed);
+    EXPECT_EQ(stampsOf(rig.table), expectedStamps(1, 20));
+    const QStringList sent = rig.payloads();
+    const qsizetype lastBulk = sent.lastIndexOf(bulkRead);
+    ASSERT_EQ(sent.count(bulkRead), 6);
+    EXPECT_EQ(sent.mid(lastBulk + 1, 3), (QStringList{"C", "S", "J0100010001"}));
+    EXPECT_EQ(sent.count(QStringLiteral("C")), 1);
+    EXPECT_TRUE(rig.linesAt(SessionLog::Warning)
+                    .contains(QStringLiteral("4 slot messages came after the memory read went unanswered: dropped.")));
+    EXPECT_TRUE(rig.linesAt(SessionLog::Warning).filter(QStringLiteral("came back")).isEmpty());
+
+    // On the line: every streamed slot went out before the ping came in.
+    qint64 pingAt = -1, lastStreamedAt = -1;
+    for (const SimFrameRecord& frame : rig.sim->engine().frameLog()) {
+        if (frame.direction == SimFrameRecord::Received && frame.payload() == "S" && pingAt < 0)
+            pingAt = frame.ms;
+        if (frame.direction == SimFrameRecord::Sent && frame.payload().startsWith("J03") && pingAt < 0)
+            lastStreamedAt = frame.ms;
+    }
+    ASSERT_GE(pingAt, 0);
+    EXPECT_GT(lastStreamedAt, 0);
+    EXPECT_GE(pingAt, lastStreamedAt);
 }
 
 // A portion of one slot has no bulk part: its slot is read singly, at once.

@@ -215,8 +215,12 @@ TEST(SaveData, FailedWriteLeavesTheEarlierFileAndReportsIt)
     EXPECT_FALSE(SaveData(context, f.filter, true).saved);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(fileLines(target), QStringList{QStringLiteral("earlier")});
-    ASSERT_EQ(f.prompts.texts_of(QStringLiteral("message")).size(), 1);
-    EXPECT_TRUE(f.prompts.texts_of(QStringLiteral("message"))[0].contains(QStringLiteral("procedure btnSaveData_Click")));
+    // The user is told what failed in their terms; the log keeps the numbered error.
+    const QStringList shown = f.prompts.texts_of(QStringLiteral("message"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot save the data file: "))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("run.csv could not be written."))) << shown[0].toStdString();
+    EXPECT_TRUE(f.logged(QStringLiteral("in procedure btnSaveData_Click of Form frmMain.")));
     EXPECT_FALSE(f.observer.panel1.last().contains(QStringLiteral("samples saved")));
     EXPECT_FALSE(f.logged(QStringLiteral("Data written to "))) << "the log claims lines the file never got";
 }

@@ -132,14 +132,15 @@ TEST(RemoteSave, ReadWriteAndDeadInstrument)
 {
     InstrumentRig rig;
     rig.start();
-    EXPECT_TRUE(SetRFSFlag(rig.link, rig.services, true));
+    EXPECT_EQ(SetRFSFlag(rig.link, rig.services, true), std::optional<bool>(true));
     EXPECT_EQ(rig.memory.eeprom(0x01F3, 1), QByteArray::fromHex("FF"));
-    EXPECT_FALSE(SetRFSFlag(rig.link, rig.services, false));
+    EXPECT_EQ(SetRFSFlag(rig.link, rig.services, false), std::optional<bool>(false));
     EXPECT_EQ(rig.received(), (QList<QByteArray>{"B01F3FF", "G01F301", "B01F300", "G01F301"}));
 
     InstrumentRig dead;
     dead.start([](const QByteArray& payload) { return Responder::Spoilt(payload); });
-    EXPECT_FALSE(SetRFSFlag(dead.link, dead.services, true));
+    // A read-back that failed is no state, not "off".
+    EXPECT_EQ(SetRFSFlag(dead.link, dead.services, true), std::nullopt);
     QList<QByteArray> expected;
     for (int i = 0; i < 6; ++i)
         expected.prepend("B01F3FF"), expected.append("G01F301");

@@ -144,7 +144,7 @@ TEST_P(SimInstrumentTest, SettingsWrittenAndReadBack)
 
     EXPECT_TRUE(SetControlSwitches(rig.link, s, 0x1001));
     EXPECT_EQ(GetControlSwitches(rig.link, s), 0x1001);
-    EXPECT_TRUE(SetRFSFlag(rig.link, s, true));
+    EXPECT_EQ(SetRFSFlag(rig.link, s, true), std::optional<bool>(true));
 
     info.WeekMask = 0x41;
     info.Frequency = 5;

@@ -348,7 +348,7 @@ TEST_F(TechnicalFileTest, LinkedFilesAreLeftOutAndSaidSo)
     EXPECT_FALSE(ArchiveEntries(archive).contains(QStringLiteral("instrument/history.txt")));
 }
 
-TEST_F(TechnicalFileTest, FailedPackIsToldAndKeepsTheWorkingFiles)
+TEST_F(TechnicalFileTest, FailedPackIsToldAndLeavesNoWorkingFiles)
 {
     // The archive's folder cannot exist: its parent is a file.
     WriteFile(rig.tmp.file(QStringLiteral("docs/blocked")), "a file\r\n");
@@ -365,7 +365,8 @@ TEST_F(TechnicalFileTest, FailedPackIsToldAndKeepsTheWorkingFiles)
     EXPECT_TRUE(rig.prompts.texts_of(QStringLiteral("yesno")).isEmpty());
     EXPECT_TRUE(rig.linesAt(SessionLog::Info).contains(QStringLiteral("Packet generation failed")));
     EXPECT_TRUE(rig.linesAt(SessionLog::Problem).contains(QStringLiteral("Module:modZip.ZipIt")));
-    EXPECT_TRUE(QFileInfo(packetFolder() + QStringLiteral("/info.txt")).isFile());
+    // No half-filled folder (the session log and settings among its files) is left behind.
+    EXPECT_TRUE(QDir(packetFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 }

@@ -145,10 +145,12 @@ TEST(UpdateCheck, EntryWithFewerThanFiveFieldsEndsThroughTheErrorPath)
     rig.serveList({"$first", "new.txt_:_abc_:_{url}/files/new.txt_:_R", "$never reached"});
     const UpdateOutcome outcome = rig.run();
     EXPECT_EQ(outcome.end, UpdateOutcome::End::Failed);
-    const QString error = QStringLiteral(
-        "Error 9 (Subscript out of range) on line 2 in procedure btnCheckForUpdates_Click of Form frmMain.");
-    EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")), QStringList{error});
-    EXPECT_EQ(rig.logAt(SessionLog::Error), QStringList{error});
+    // The user is told what went wrong in the list; the log keeps the numbered error.
+    EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")),
+        QStringList{QStringLiteral("Cannot check for updates: line 2 of the update list has fewer than 5 fields.")});
+    EXPECT_EQ(rig.logAt(SessionLog::Error),
+        QStringList{QStringLiteral(
+            "Error 9 (Subscript out of range) on line 2 in procedure btnCheckForUpdates_Click of Form frmMain.")});
     EXPECT_FALSE(rig.logTexts.contains(QStringLiteral("never reached")));
     EXPECT_FALSE(rig.observer.statuses.contains(QStringLiteral("No updates found this time.")));
 }

@@ -210,8 +210,9 @@ TEST(SchedulePage, SetUpSavedAndLoadedThroughTheDialogs)
         QTRY_COMPARE_WITH_TIMEOUT(f.boxMask(), mask, 5000);
         if (mask == 124) {
             ASSERT_EQ(load.messages.size(), 1);
-            EXPECT_EQ(load.messages[0],
-                "Error 13 (Type mismatch) on line 2 in procedure btnSchedLoadFromFile_Click of Form frmMain.");
+            EXPECT_TRUE(load.messages[0].startsWith("Cannot load the schedule set-up: ")) << load.messages[0].toStdString();
+            EXPECT_TRUE(load.messages[0].endsWith(", line 2: \"F many\" is not a whole number."))
+                << load.messages[0].toStdString();
             EXPECT_EQ(p->udnSchedFreq->value(), 10);
         } else {
             EXPECT_EQ(p->udnSchedFreq->value(), 30);
