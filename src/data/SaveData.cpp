@@ -8,6 +8,7 @@
 #include "instrument/DownloadTable.h"
 #include "instrument/InstrumentInfo.h"
 #include "shell/ErrorReport.h"
+#include "shell/LineSpool.h"
 #include "shell/Operation.h"
 #include "shell/Picture.h"
 #include "shell/Services.h"
@@ -24,27 +25,27 @@ const ErrorSite kSite{"btnSaveData_Click", "frmMain", true};
 // Room for the path in the status bar's first panel.
 constexpr int kStatusPathChars = 48;
 
-// The lines of one file, written in one step at the end. Lines marked
-// verbose are logged once the file is written, so the log never claims a
-// line that a failed write did not put in the file.
+// The lines of one file, streamed to it as they come and put in place at
+// the end. Lines marked verbose are set aside and logged once the file is
+// written, so the log never claims a line that a failed write did not put
+// in the file; memory does not grow with the lines.
 class FileText {
 public:
-    FileText(SessionLog& log, QString path) : log_(log), path_(std::move(path)) {}
+    FileText(SessionLog& log, QString path) : log_(log), path_(std::move(path)), stream_(path_) {}
     void add(const QString& line, bool verbose)
     {
-        text_ += line;
-        text_ += QLatin1String("\r\n");
+        stream_.write((line + QLatin1String("\r\n")).toUtf8());
         if (verbose)
             verboseLines_.append(line);
     }
-    bool write() const
+    bool write()
     {
-        if (!WriteOutputFile(path_, text_.toUtf8()))
+        if (!stream_.commit())
             return false;
-        for (const QString& line : verboseLines_) {
+        verboseLines_.forEach([this](const QString& line) {
             log_.debugMessage(QStringLiteral("Data written to ") + path_ + QStringLiteral(":"), SessionLog::Info);
             log_.debugMessage(QStringLiteral("\t\"") + line + QStringLiteral("\""), SessionLog::Info);
-        }
+        });
         return true;
     }
     const QString& path() const { return path_; }
@@ -52,8 +53,8 @@ public:
 private:
     SessionLog& log_;
     QString path_;
-    QString text_;
-    QStringList verboseLines_;
+    OutputStream stream_;
+    LineSpool verboseLines_;
 };
 
 // Progress of the records: the bar, and panel 1 unless quiet (the plot script).
@@ -83,7 +84,7 @@ private:
     int lastPercent_ = -1;
 };
 
-bool writeOrReport(SaveDataContext& context, const FileText& file)
+bool writeOrReport(SaveDataContext& context, FileText& file)
 {
     if (file.write())
         return true;

@@ -1,11 +1,10 @@
 #include "OutputFile.h"
 
-#include "TextFile.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
@@ -23,6 +22,8 @@ namespace {
 constexpr int kReaderWaitMs = 10000;
 constexpr int kRoomWaitMs = 60000;
 constexpr int kReaderPollMs = 50;
+// Bytes gathered before they go to the file: few system calls, bounded memory.
+constexpr qsizetype kChunkBytes = 256 * 1024;
 
 std::optional<struct stat> statOf(const QString& path)
 {
@@ -68,15 +69,6 @@ bool writeAll(int fd, const QByteArray& content)
     return true;
 }
 
-bool writeInPlace(const QString& path, const QByteArray& content)
-{
-    const int fd = openForWriting(path);
-    if (fd < 0)
-        return false;
-    const bool ok = writeAll(fd, content);
-    return ::close(fd) == 0 && ok;
-}
-
 } // namespace
 
 bool IsStandardOutput(const QString& path)
@@ -113,11 +105,64 @@ QString OutputProblem(const QString& path)
     return {};
 }
 
+OutputStream::OutputStream(const QString& path)
+{
+    if (IsStandardOutput(path)) {
+        fd_ = STDOUT_FILENO;
+    } else if (IsInPlaceTarget(path)) {
+        fd_ = openForWriting(path);
+        ownsFd_ = fd_ >= 0;
+    } else {
+        file_ = std::make_unique<QSaveFile>(path);
+        if (!file_->open(QIODevice::WriteOnly))
+            file_.reset();
+    }
+    ok_ = file_ || fd_ >= 0;
+}
+
+OutputStream::~OutputStream()
+{
+    if (ownsFd_)
+        ::close(fd_);
+}
+
+bool OutputStream::write(const QByteArray& bytes)
+{
+    if (!ok_)
+        return false;
+    buffer_ += bytes;
+    return buffer_.size() < kChunkBytes || flushBuffer();
+}
+
+bool OutputStream::flushBuffer()
+{
+    if (ok_ && !buffer_.isEmpty())
+        ok_ = file_ ? file_->write(buffer_) == buffer_.size() : writeAll(fd_, buffer_);
+    buffer_.truncate(0);   // keeps its room for the next chunk
+    return ok_;
+}
+
+bool OutputStream::commit()
+{
+    if (!flushBuffer())
+        return false;
+    if (file_) {
+        // commit() does not report a failed final flush, so flush first: a
+        // full disk must not rename a short temporary over the old file.
+        ok_ = file_->flush() && file_->commit();
+        file_.reset();
+        return ok_;
+    }
+    if (ownsFd_) {
+        ownsFd_ = false;
+        ok_ = ::close(fd_) == 0;
+    }
+    return ok_;
+}
+
 bool WriteOutputFile(const QString& path, const QByteArray& content)
 {
-    if (IsStandardOutput(path))
-        return writeAll(STDOUT_FILENO, content);
-    if (IsInPlaceTarget(path))
-        return writeInPlace(path, content);
-    return WriteFileAtomically(path, content);
+    OutputStream stream(path);
+    stream.write(content);
+    return stream.commit();
 }
