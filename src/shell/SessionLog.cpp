@@ -48,7 +48,7 @@ bool WriteWhole(int fd, const QByteArray& bytes)
 } // namespace
 
 SessionLog::SessionLog(QString appTitle, QString userProfileDir)
-    : appTitle_(std::move(appTitle)), userProfileDir_(std::move(userProfileDir))
+    : appTitle_(std::move(appTitle)), userProfileDir_(std::move(userProfileDir)), timeLocale_(timeLocale())
 {
     if (userProfileDir_.isEmpty())
         userProfileDir_ = QDir::homePath();
@@ -76,11 +76,16 @@ QString SessionLog::marker(int level, int& spinner)
     }
 }
 
-QString SessionLog::timeField(double secondsSinceMidnight)
+QLocale SessionLog::timeLocale()
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(secondsSinceMidnight, 'f', 2);
+    return locale;
+}
+
+QString SessionLog::timeField(double secondsSinceMidnight)
+{
+    return timeLocale().toString(secondsSinceMidnight, 'f', 2);
 }
 
 void SessionLog::debugMessage(const QString& message, int level)
@@ -92,7 +97,7 @@ void SessionLog::debugMessage(const QString& message, int level)
     FailureReporter reporter;
     {
         QMutexLocker lock(&mutex_);
-        const QString line = timeField(seconds) + QLatin1Char('\t') + marker(level, spinner_)
+        const QString line = timeLocale_.toString(seconds, 'f', 2) + QLatin1Char('\t') + marker(level, spinner_)
             + QLatin1Char('\t') + message;
         if (listener_)
             listener_(line, level);

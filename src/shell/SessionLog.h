@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QMutex>
 #include <QString>
 #include <functional>
@@ -56,6 +57,8 @@ public:
     static QString timeField(double secondsSinceMidnight);
 
 private:
+    // The time field's locale: the system's, without group separators.
+    static QLocale timeLocale();
     // Opens path_ for appending; the reason in words when it cannot be.
     QString openFile();
     void closeFile();
@@ -65,6 +68,7 @@ private:
     mutable QMutex mutex_;
     QString appTitle_;
     QString userProfileDir_;
+    QLocale timeLocale_;          // read once: every line has a time field
     QString path_;
     bool toFile_ = false;
     int spinner_ = 0;
