@@ -1,11 +1,14 @@
-// Unattended collection: `tolvi-cli collect` over four simulated instruments
-// on pseudo-terminals at 9600 baud, each with a full memory (16,384 slots)
-// of which the archive holds all but the last: the wall time of the whole
-// run, the program started and ended included.
+// Unattended collection: `tolvi-cli collect` over simulated instruments at
+// 9600 baud, each with a full memory (16,384 slots) of which the archive
+// holds all but the last: the wall time of the whole run, the program
+// started and ended included.
 //
-//   bench_collect
+//   bench_collect            four instruments on pseudo-terminals
+//   bench_collect bridges    eight on network bridges, and one serial port
+//                            where no instrument answers
 #include "GeneratedMemory.h"
 #include "PortsSection.h"
+#include "SilentLine.h"
 #include "SimHost.h"
 #include "shell/SessionLog.h"
 
@@ -20,7 +23,8 @@
 #include <vector>
 
 namespace {
-constexpr int kInstruments = 4;
+constexpr int kSerialInstruments = 4;
+constexpr int kBridgeInstruments = 8;
 constexpr int kFullMemory = 16384;
 constexpr int kFittedChips = 8;            // 2,048 slots each
 constexpr int kBaud = 9600;
@@ -72,10 +76,13 @@ bool ArchiveAllButLast(const QString& recordFolder, const QList<SimSlotEntry>& s
 }
 
 // app.txt listing the pseudo-terminals as ports 1 to n and pointing every
-// other port number at nothing, so only the simulated instruments are found.
-bool WritePorts(const QTemporaryDir& data, const QStringList& ptys)
+// other port number at nothing, so only the simulated instruments are found;
+// the bridges in [Collect].
+bool WritePorts(const QTemporaryDir& data, const QStringList& ptys, const QStringList& bridges)
 {
-    const QByteArray app = "; === Application Settings ===\r\n" + PortsSection(ptys, data.path());
+    QByteArray app = "; === Application Settings ===\r\n" + PortsSection(ptys, data.path());
+    if (!bridges.isEmpty())
+        app += "[Collect]\r\nBridges=" + bridges.join(QLatin1Char(' ')).toLocal8Bit() + "\r\n";
     QFile file(data.filePath(QStringLiteral("app.txt")));
     return file.open(QIODevice::WriteOnly) && file.write(app) == app.size();
 }
@@ -84,19 +91,31 @@ bool WritePorts(const QTemporaryDir& data, const QStringList& ptys)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool onBridges = argc > 1 && QLatin1String(argv[1]) == QLatin1String("bridges");
+    const int kInstruments = onBridges ? kBridgeInstruments : kSerialInstruments;
     QTemporaryDir data;
     SessionLog log(QStringLiteral("bench"));
     std::vector<std::unique_ptr<SimHost>> sims;
+    SilentLine silent;
     QStringList ptys;
+    QStringList bridges;
+    if (onBridges)
+        ptys << silent.path();
     for (int i = 0; i < kInstruments; ++i) {
         const quint32 serial = kFirstSerial + quint32(i);
         const QList<SimSlotEntry> slots = GenerateSlots(FullRun(unsigned(i + 1)));
         if (!ArchiveAllButLast(data.filePath(QString::number(serial) + QLatin1Char('F')), slots, log))
             return 1;
-        sims.push_back(std::make_unique<SimHost>(FullInstrument(serial, slots)));
-        ptys << sims.back()->ptyPath();
+        SimHostOptions options;
+        options.pty = !onBridges;
+        options.tcp = onBridges;
+        sims.push_back(std::make_unique<SimHost>(FullInstrument(serial, slots), options));
+        if (onBridges)
+            bridges << sims.back()->networkAddress();
+        else
+            ptys << sims.back()->ptyPath();
     }
-    if (!WritePorts(data, ptys))
+    if (!WritePorts(data, ptys, bridges))
         return 1;
 
     QProcess cli;
@@ -116,8 +135,8 @@ int main(int argc, char** argv)
             cli.exitCode(), added, kInstruments, qPrintable(QString::fromLocal8Bit(cli.readAllStandardError())));
         return 1;
     }
-    std::printf("collect: %d instruments, one new slot each on a full %d-slot memory at %d baud\n", kInstruments,
-        kFullMemory, kBaud);
+    std::printf("collect: %d instruments%s, one new slot each on a full %d-slot memory at %d baud\n", kInstruments,
+        onBridges ? " on bridges beside a silent serial port" : "", kFullMemory, kBaud);
     std::printf("  wall %.2f s for the whole run (target under 10 s)\n", seconds);
     return 0;
 }

@@ -29,6 +29,8 @@ CliSession::~CliSession()
         return;
     core_->stopLink();
     core_->log().debugMessage(QStringLiteral("Stopping application"), SessionLog::Info);
+    // The prompts go before the core session.
+    core_->log().setFailureReporter({});
 }
 
 InstrumentInfo& CliSession::instrument() { return instrumentSession().instrument(); }

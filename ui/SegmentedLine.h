@@ -23,9 +23,8 @@ public:
 
     QLineSeries* legendSeries() const { return series_.front(); }
     bool isShown() const;
-    // What was drawn: the points over all segments and the segments.
+    // What was drawn: the points over all segments.
     int pointCount() const;
-    int segmentCount() const { return drawn_; }
 
 private:
     QLineSeries* addSeries();

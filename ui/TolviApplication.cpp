@@ -35,6 +35,8 @@ TolviApplication::~TolviApplication()
     if (window_ && !shutDown_)
         shutDown();
     thread_.shutdown();
+    // The prompts go before the core session.
+    core_.log().setFailureReporter({});
 }
 
 bool TolviApplication::runPasswordDialog(PasswordDialogModel& model)

@@ -18,7 +18,6 @@ public:
     // Steps as a click on an arrow does: announces the new value.
     void stepBy(int steps);
 
-    QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
 
 Q_SIGNALS:

@@ -1,6 +1,5 @@
 #include "ScheduleFile.h"
 
-#include "config/SchedulePageModel.h"
 #include "config/ScheduleRecord.h"
 #include "shell/DataFileRead.h"
 #include "shell/SessionLog.h"
@@ -15,7 +14,7 @@ namespace ScheduleFile {
 namespace {
 constexpr qint64 MaxFileBytes = 64 * 1024;   // a set-up file is a few hundred bytes
 constexpr int ByteMax = 255;
-constexpr int MaxFrequency = SchedulePageModel::FrequencyMax;   // what the frequency control shows
+constexpr int MaxFrequency = ScheduleRecord::FrequencyMax;
 constexpr int MaxWeekMask = WeekMasks::AllWeek;                  // seven day bits
 // The configuration bits the page keeps: loop counter, the two memory-full
 // options and the two bits the option handling leaves alone.

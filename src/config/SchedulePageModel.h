@@ -89,7 +89,7 @@ struct SchedulePreview {
 class SchedulePageModel {
 public:
     enum class View { Simple, Advanced };
-    static constexpr int FrequencyMax = 60;
+    static constexpr int FrequencyMax = ScheduleRecord::FrequencyMax;
     static constexpr int CounterMax = 256;
     static constexpr int MinutesPerDay = 1440;
 

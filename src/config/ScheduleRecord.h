@@ -19,6 +19,7 @@ struct ScheduleRecord {
     static constexpr uint8_t ConfigOverwrite = 0x20;
     static constexpr uint8_t ConfigKept = 0x40;          // left as it is by the option handling
     static constexpr uint8_t ConfigCounterOff = 0xB0;    // what clearing the loop counter keeps
+    static constexpr int FrequencyMax = 60;               // minutes between scheduled samples, at most
 
     uint8_t Config = 0;
     bool SingleShot = false;

@@ -125,10 +125,28 @@ QString DataFileLayout::row(const SlotRecord& slot, int number) const
     }
 }
 
+struct DataFileLayout::RowPictures {
+    DataFormat format;      // what they were read for
+    QLocale locale;
+    DatePicture date;       // the dated layouts' date column
+    DatePicture time;
+    DatePicture longDate;   // Comprehensive's local date
+};
+
+const DataFileLayout::RowPictures& DataFileLayout::pictures() const
+{
+    if (!pictures_ || pictures_->format != format || pictures_->locale != locale) {
+        pictures_ = std::make_shared<const RowPictures>(RowPictures{format, locale,
+            DatePicture(DataFormats::datePicture(format), locale), DatePicture(QStringLiteral("hh:mm:ss"), locale),
+            DatePicture(QStringLiteral("dd-MMM-YYYY"), locale)});
+    }
+    return *pictures_;
+}
+
 QString DataFileLayout::datedRow(const SlotRecord& slot) const
 {
-    const QString date = FormatDate(SampleTimeOf(slot), DataFormats::datePicture(format), locale);
-    const QString time = FormatDate(SampleTimeOf(slot), QStringLiteral("hh:mm:ss"), locale);
+    const QString date = pictures().date.format(SampleTimeOf(slot));
+    const QString time = pictures().time.format(SampleTimeOf(slot));
     return date + (singleColumn ? QStringLiteral(" ") : sep) + time + sep + FormatReadings(slot, sep, locale) + sep
         + FormatComments(slot, sep, 0, flags);
 }
@@ -146,9 +164,9 @@ QString DataFileLayout::comprehensiveRow(const SlotRecord& slot, int number) con
     QStringList fields;
     fields << FormatNumber(number, QStringLiteral("0000"), locale)
            << space + FormatNumber(slot.TimeStamp, QStringLiteral("0000000000"), locale)
-           << space + FormatDate(utc, QStringLiteral("hh:mm:ss"), locale)
-           << space + FormatDate(SampleTimeOf(slot), QStringLiteral("dd-MMM-YYYY"), locale)
-           << space + FormatDate(SampleTimeOf(slot), QStringLiteral("hh:mm:ss"), locale) << kQuad
+           << space + pictures().time.format(utc)
+           << space + pictures().longDate.format(SampleTimeOf(slot))
+           << space + pictures().time.format(SampleTimeOf(slot)) << kQuad
            << space + FormatReadings(slot, sep, locale) << kQuad
            << valueOrBlank(slot.PeakReading, QStringLiteral("000.000"), 8, locale)
            << valueOrBlank(slot.TimedReading, QStringLiteral("000.000"), 8, locale)

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <memory>
 
 struct SlotRecord;
 
@@ -25,9 +26,14 @@ struct DataFileLayout {
     bool logsRows() const { return DataFormats::layout(format) != DataFormats::Layout::Comprehensive; }
 
 private:
+    // The rows' date pictures, read at the first row and again only when
+    // the format or locale changed.
+    struct RowPictures;
+    const RowPictures& pictures() const;
     QString datedRow(const SlotRecord& slot) const;
     QString utcRow(const SlotRecord& slot) const;
     QString comprehensiveRow(const SlotRecord& slot, int number) const;
+    mutable std::shared_ptr<const RowPictures> pictures_;
 };
 
 // A slot's local sample time; the empty record of a failed read has none

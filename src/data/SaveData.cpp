@@ -9,6 +9,7 @@
 #include "instrument/InstrumentInfo.h"
 #include "shell/DataFileWrite.h"
 #include "shell/ErrorReport.h"
+#include "shell/LineSpool.h"
 #include "shell/MaskedCommandLine.h"
 #include "shell/Operation.h"
 #include "shell/Picture.h"
@@ -16,6 +17,8 @@
 #include "shell/SessionLog.h"
 #include "shell/SystemInfo.h"
 #include "shell/OutputFile.h"
+
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,44 +31,49 @@ const ErrorSite kSite{"btnSaveData_Click", "frmMain", true};
 // Room for the path in the status bar's first panel.
 constexpr int kStatusPathChars = 48;
 
-// The lines of one file, written in one step at the end. Lines marked
-// verbose are logged once the file is written, so the log never claims a
-// line that a failed write did not put in the file.
+// The lines of one file, streamed to it as they come and put in place at
+// the end. Lines marked verbose are set aside and logged once the file is
+// written, so the log never claims a line that a failed write did not put
+// in the file; memory does not grow with the lines.
 class FileText {
 public:
     // Files end their lines CR LF; standard output ends them LF, as a pipe's
     // readers (sort, cut) expect. besideOutput: a file the save derives next
     // to the chosen one (the plot script's data), written only as a regular
-    // file of its own.
+    // file of its own, checked before it is opened.
     FileText(SessionLog& log, QString path, bool besideOutput = false)
-        : log_(log), path_(std::move(path)), besideOutput_(besideOutput),
-          lineEnd_(IsStandardOutput(path_) ? QStringLiteral("\n") : QStringLiteral("\r\n")) {}
+        : log_(log), path_(std::move(path)),
+          lineEnd_(IsStandardOutput(path_) ? QStringLiteral("\n") : QStringLiteral("\r\n"))
+    {
+        if (besideOutput)
+            problem_ = DataFileWriteProblem(path_);
+        if (problem_.isEmpty())
+            stream_.emplace(path_);
+    }
     void add(const QString& line, bool verbose)
     {
-        text_ += line;
-        text_ += lineEnd_;
+        if (stream_)
+            stream_->write((line + lineEnd_).toUtf8());
         if (verbose)
             verboseLines_.append(line);
     }
     // False when the file could not be written, with the reason in why where
     // one is known (a link, a full disk, a file too large).
-    bool write(QString& why) const
+    bool write(QString& why)
     {
-        int error = 0;
-        if (besideOutput_) {
-            if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
-                why = problem;
-                return false;
-            }
+        if (!problem_.isEmpty()) {
+            why = problem_;
+            return false;
         }
-        if (!WriteOutputFile(path_, text_.toUtf8(), &error)) {
+        if (!stream_->commit()) {
+            const int error = stream_->error();
             why = error == ENOSPC || error == EFBIG ? WriteErrorText(error) : QString();
             return false;
         }
-        for (const QString& line : verboseLines_) {
+        verboseLines_.forEach([this](const QString& line) {
             log_.debugMessage(QStringLiteral("Data written to ") + path_ + QStringLiteral(":"), SessionLog::Info);
             log_.debugMessage(QStringLiteral("\t\"") + line + QStringLiteral("\""), SessionLog::Info);
-        }
+        });
         return true;
     }
     const QString& path() const { return path_; }
@@ -73,10 +81,10 @@ public:
 private:
     SessionLog& log_;
     QString path_;
-    bool besideOutput_;
     QString lineEnd_;
-    QString text_;
-    QStringList verboseLines_;
+    QString problem_;
+    std::optional<OutputStream> stream_;
+    LineSpool verboseLines_;
 };
 
 // Progress of the records: the bar, and panel 1 unless quiet (the plot script).
@@ -106,7 +114,7 @@ private:
     int lastPercent_ = -1;
 };
 
-bool writeOrReport(SaveDataContext& context, const FileText& file)
+bool writeOrReport(SaveDataContext& context, FileText& file)
 {
     QString why;
     if (file.write(why))

@@ -2,11 +2,32 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 // Why this user may not open a serial device, in words that fix it. Most new
 // users are not in the group that owns the serial devices ("dialout" on
 // Debian); the text names the device, its group (read from the device) and
 // the command that joins it.
+
+// What stands between a user and a serial device, decided from the facts
+// alone.
+enum class SerialAccess {
+    Allowed,            // the user may read and write it
+    JoinGroup,          // its group may; the user is not in that group
+    LogInAgain,         // the user joined the group after this login began
+    AskAdministrator,   // no group the user could join gives access
+};
+struct SerialDeviceFacts {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+struct SerialUserFacts {
+    uid_t effectiveUid = 0;
+    QList<gid_t> groups;         // this process's groups, the effective one included
+    QList<gid_t> listedGroups;   // the user's groups in the group database (the next login's)
+};
+SerialAccess DecideSerialAccess(const SerialDeviceFacts& device, const SerialUserFacts& user);
 
 // The text for a device whose open failed with "permission denied".
 QString SerialPermissionText(const QString& devicePath);

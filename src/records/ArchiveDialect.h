@@ -49,6 +49,10 @@ public:
     virtual QString numberedKey() const = 0;
     // Appended to a table definition keyed by its primary key alone.
     virtual QString keyedTable() const = 0;
+    // Slot rows one insert statement writes: the fastest measured for the
+    // database (fewer statements save round trips; more rows make the
+    // driver's placeholders costlier).
+    virtual int slotRowsPerStatement() const = 0;
 
     // Why the database refused, in words for a person.
     virtual QString reason(const QSqlError& error) const = 0;

@@ -126,10 +126,6 @@ std::optional<ArchivedAlarm> AlarmOf(const QVariant& enabled, const QVariant& ov
     return ArchivedAlarm{enabled.toBool(), over.toBool(), ppm.toDouble()};
 }
 
-// Slot rows written by one statement: few statements for a large download
-// (each is a round trip to a server), well within the variables a statement
-// may bind.
-constexpr int SlotRowsPerStatement = 500;
 constexpr int SlotColumns = 13;
 
 QString NewConnectionName()
@@ -793,8 +789,9 @@ std::optional<int> InstrumentArchive::insertSlots(const ArchiveDownload& downloa
     QSqlQuery insert(db_);
     qsizetype prepared = 0;
     int added = 0;
-    for (qsizetype start = 0; start < indexes.size(); start += SlotRowsPerStatement) {
-        const qsizetype rows = std::min<qsizetype>(SlotRowsPerStatement, indexes.size() - start);
+    const qsizetype perStatement = slotRowsPerStatement_ > 0 ? slotRowsPerStatement_ : dialect_->slotRowsPerStatement();
+    for (qsizetype start = 0; start < indexes.size(); start += perStatement) {
+        const qsizetype rows = std::min<qsizetype>(perStatement, indexes.size() - start);
         if (rows != prepared) {
             insert.prepare(statementFor(rows));
             prepared = rows;

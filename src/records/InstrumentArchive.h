@@ -73,8 +73,6 @@ struct GenerationSlots {
     QStringList raw;                 // index = slot number (0 unused), empty text where none
     QList<BadArchiveRow> bad;        // rows left out of raw
     QString error;                   // the rows could not be read: raw is not the generation
-    // The generation stands for a run of the memory: every row read and good.
-    bool sound() const { return error.isEmpty() && bad.isEmpty(); }
 };
 
 // One memory generation as `archive list` shows it.
@@ -196,6 +194,10 @@ public:
     // left out. nullopt (error() set) when they could not be read.
     std::optional<DownloadTable> downloadSlots(const StoredDownload& stored);
 
+    // Slot rows per insert statement instead of the database's own figure
+    // (the benchmark compares them); 0 goes back to the database's.
+    void setSlotRowsPerStatement(int rows) { slotRowsPerStatement_ = rows; }
+
 private:
     bool migrate();
     bool createSchema(int fromVersion);
@@ -219,6 +221,7 @@ private:
     std::unique_ptr<ArchiveDialect> dialect_;
     bool noSchema_ = false;
     int openedVersion_ = SchemaVersion;   // the schema as opened (read-only opening reads older ones)
+    int slotRowsPerStatement_ = 0;
     QString serial_;                 // the instrument's; for a file, as it holds it
     bool serialGiven_ = false;       // named by the caller, not taken from the file
     qint64 instrument_ = -1;         // its row, -1 while it has none

@@ -24,6 +24,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <memory>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -45,6 +47,31 @@ struct CollectTarget {
     QString problem;    // why the entry cannot be tried; empty when it can
 };
 
+// At most CollectAtOnce instruments are read at once. A bridge takes its
+// turn before it connects; a serial port only once its instrument answered,
+// so ports without one are tried beside the readings and never hold a turn.
+class ReadingTurns {
+    struct GiveBack {
+        void operator()(std::counting_semaphore<>* turns) const { turns->release(); }
+    };
+
+public:
+    // A turn, given back when it goes; empty when cancel came first.
+    using Turn = std::unique_ptr<std::counting_semaphore<>, GiveBack>;
+
+    Turn take(const CancelToken& cancel)
+    {
+        while (!turns_.try_acquire_for(kCancelPollInterval)) {
+            if (cancel.isRequested())
+                return nullptr;
+        }
+        return Turn(&turns_);
+    }
+
+private:
+    std::counting_semaphore<> turns_{CollectAtOnce};
+};
+
 // What the collecting threads share.
 struct CollectShared {
     Services& services;
@@ -52,6 +79,7 @@ struct CollectShared {
     PortMap& portMap;
     ProtocolTiming timing;
     const ArchiveStore& store;
+    ReadingTurns& turns;
 };
 
 // What became of the download on an instrument that was read.
@@ -145,8 +173,15 @@ std::optional<CollectedInstrument> CollectFrom(const CollectTarget& target, cons
     link.setCancelToken(&cancel);
     InstrumentSession session(services, link, PortScanSources{});
     const bool network = PortEntry::isNetwork(target.entry);
+    ReadingTurns::Turn turn;
+    if (network && !(turn = shared.turns.take(cancel)))
+        return std::nullopt;
     const std::optional<int> opened = link.open(target.entry);
-    if (opened && PingInstrument(link)) {
+    const bool answered = opened && PingInstrument(link);
+    if (answered && !network && !(turn = shared.turns.take(cancel))) {
+        collected.answered = true;
+        collected.why = QStringLiteral("cancelled");
+    } else if (answered) {
         CollectFromOpenLink(session, collected, shared.store, cancel);
     } else if (network) {
         collected.why = QStringLiteral("no instrument answered");
@@ -242,8 +277,9 @@ std::vector<CollectedInstrument> CollectNewData(InstrumentSession& session, cons
     const std::vector<CollectTarget> targets = CollectTargets(session, bridges);
     log.debugMessage(QStringLiteral("Collecting new data: %1 ports and bridges.").arg(targets.size()), SessionLog::Info);
     ForwardingPrompts prompts(session.services().prompts);
+    ReadingTurns turns;
     const CollectShared shared{session.services(), prompts, session.link().ports().portMap(), session.link().timing(),
-        store};
+        store, turns};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -269,8 +305,12 @@ std::vector<CollectedInstrument> CollectNewData(InstrumentSession& session, cons
             changed.notify_all();
         }
     };
+    // A thread for every serial port (those without an instrument end at
+    // their first ping) and for as many bridges as may be read at once.
+    const size_t ports = size_t(std::count_if(targets.cbegin(), targets.cend(),
+        [](const CollectTarget& t) { return !PortEntry::isNetwork(t.entry); }));
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < std::min(targets.size(), size_t(CollectAtOnce)); ++t)
+    for (size_t t = 0; t < std::min(targets.size(), ports + size_t(CollectAtOnce)); ++t)
         threads.emplace_back(work);
 
     // Each result in order as soon as it and those before it are in; a

@@ -65,8 +65,10 @@ QString CollectedLine(const CollectedInstrument& collected);
 
 // Collects from the instruments on the serial ports of the session's port
 // list and on the bridges into the store's archives. Each port and bridge
-// gets a thread of its own (up to CollectAtOnce at a time) with its own link
-// and instrument session; the session's own link is closed first. One that
+// gets a thread of its own with its own link and instrument session, and
+// at most CollectAtOnce instruments are read at once: a serial port takes
+// its turn only once its instrument answered, so ports without one never
+// hold up the bridges. The session's own link is closed first. One that
 // fails does not stop the others. done hears of each, on the calling thread,
 // in the order of the ports and then the bridges. A cancel cancels the
 // downloads in hand and starts no more.

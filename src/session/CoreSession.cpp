@@ -6,6 +6,7 @@
 #include "session/InstrumentSession.h"
 #include "session/MainModel.h"
 #include "shell/DataFileRead.h"
+#include "shell/Prompts.h"
 #include "shell/Services.h"
 #include "shell/SessionStart.h"
 #include "shell/StartupFiles.h"
@@ -23,6 +24,8 @@ CoreSession::~CoreSession() = default;
 void CoreSession::start(const AppPaths& paths, Prompts& prompts)
 {
     services_ = std::unique_ptr<Services>(new Services{log_, prompts, perUser_, paths, appCaption_});
+    // A session log that cannot be written is said once, as any warning is.
+    log_.setFailureReporter([&prompts](const QString& text) { prompts.message(Prompts::Icon::Exclamation, text); });
     // Settings files that are not settings files are left unread: say so once, here.
     ReportSkippedDataFiles(log_, prompts, appCaption_,
         {AppSettingsPath(paths), UserSettingsPath(paths), perUser_.fileName()});

@@ -38,6 +38,8 @@ public:
     PerUserSettings& perUser() { return perUser_; }
 
     // On a data folder whose session log and settings files are in place:
+    // the log's failure reported through prompts (clear it with
+    // log().setFailureReporter({}) before prompts goes),
     // the services, the port map with the devices named in "app.txt", the
     // link (answering through prompts; not yet reset, see InstrumentLink::
     // StartComms), the instrument session on it and the main-window model.

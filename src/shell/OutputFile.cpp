@@ -1,11 +1,10 @@
 #include "OutputFile.h"
 
-#include "TextFile.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
@@ -25,6 +24,8 @@ constexpr int kRoomWaitMs = 60000;
 constexpr int kReaderPollMs = 50;
 // Links followed to an output's target before it counts as a loop.
 constexpr int kLinkDepth = 40;
+// Bytes gathered before they go to the file: few system calls, bounded memory.
+constexpr qsizetype kChunkBytes = 256 * 1024;
 
 std::optional<struct stat> statOf(const QString& path)
 {
@@ -68,15 +69,6 @@ bool writeAll(int fd, const QByteArray& content)
             return false;
     }
     return true;
-}
-
-bool writeInPlace(const QString& path, const QByteArray& content)
-{
-    const int fd = openForWriting(path);
-    if (fd < 0)
-        return false;
-    const bool ok = writeAll(fd, content);
-    return ::close(fd) == 0 && ok;
 }
 
 } // namespace
@@ -123,17 +115,84 @@ QString OutputProblem(const QString& path)
     return {};
 }
 
+OutputStream::OutputStream(const QString& path)
+{
+    if (IsStandardOutput(path)) {
+        fd_ = STDOUT_FILENO;
+    } else if (IsInPlaceTarget(path)) {
+        fd_ = openForWriting(path);
+        ownsFd_ = fd_ >= 0;
+    } else {
+        file_ = std::make_unique<QSaveFile>(path);
+        if (!file_->open(QIODevice::WriteOnly))
+            file_.reset();
+    }
+    ok_ = file_ || fd_ >= 0;
+    if (!ok_)
+        error_ = errno;
+}
+
+OutputStream::~OutputStream()
+{
+    if (ownsFd_)
+        ::close(fd_);
+}
+
+bool OutputStream::write(const QByteArray& bytes)
+{
+    if (!ok_)
+        return false;
+    buffer_ += bytes;
+    return buffer_.size() < kChunkBytes || flushBuffer();
+}
+
+bool OutputStream::flushBuffer()
+{
+    if (ok_ && !buffer_.isEmpty()) {
+        errno = 0;
+        ok_ = file_ ? file_->write(buffer_) == buffer_.size() : writeAll(fd_, buffer_);
+        if (!ok_)
+            error_ = errno;
+    }
+    buffer_.truncate(0);   // keeps its room for the next chunk
+    return ok_;
+}
+
+bool OutputStream::commit()
+{
+    if (!flushBuffer())
+        return false;
+    if (file_) {
+        // commit() does not report a failed final flush, so flush first: a
+        // full disk must not rename a short temporary over the old file.
+        // errno is taken before the temporary file is removed, so a full
+        // disk can be told from other failures.
+        errno = 0;
+        ok_ = file_->flush();
+        if (!ok_)
+            error_ = errno;
+        ok_ = ok_ && file_->commit();
+        if (!ok_ && error_ == 0)
+            error_ = errno;
+        file_.reset();
+        return ok_;
+    }
+    if (ownsFd_) {
+        ownsFd_ = false;
+        errno = 0;
+        ok_ = ::close(fd_) == 0;
+        if (!ok_)
+            error_ = errno;
+    }
+    return ok_;
+}
+
 bool WriteOutputFile(const QString& path, const QByteArray& content, int* error)
 {
-    errno = 0;
-    bool written = false;
-    if (IsStandardOutput(path))
-        written = writeAll(STDOUT_FILENO, content);
-    else if (IsInPlaceTarget(path))
-        written = writeInPlace(path, content);
-    else
-        return WriteFileAtomically(path, content, error);
+    OutputStream stream(path);
+    stream.write(content);
+    const bool written = stream.commit();
     if (!written && error)
-        *error = errno;
+        *error = stream.error();
     return written;
 }

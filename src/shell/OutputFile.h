@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QSaveFile;
 
 // Where a whole file the program writes may go. A regular file (or a new
 // one) is replaced in one step, so a failed write leaves the old content. An
@@ -26,9 +29,39 @@ QString OutputTargetPath(const QString& path);
 // allow this user to write.
 QString OutputProblem(const QString& path);
 
-// Writes content as the whole of path: standard output for "-", in place
-// for a device or FIFO, else WriteFileAtomically. A FIFO is waited for a
-// reader, and every write for room, at most a bounded time. False when the
-// content could not be written whole; error (when given) then holds the
+// The whole of path written as its bytes come, in bounded memory: standard
+// output for "-", in place for a device or FIFO, else a temporary file
+// beside it that commit() renames over it (until then the old file stays;
+// a stream dropped uncommitted leaves it as it was). A FIFO is waited for a
+// reader when the stream opens, and every write for room, at most a
+// bounded time.
+class OutputStream {
+public:
+    explicit OutputStream(const QString& path);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    // Appends bytes; false once anything failed (later writes do nothing).
+    bool write(const QByteArray& bytes);
+    // Writes what is left and puts the file in place; false when the
+    // content could not be written whole.
+    bool commit();
+    // The system's error number of the step that failed (0 unknown).
+    int error() const { return error_; }
+
+private:
+    bool flushBuffer();
+
+    std::unique_ptr<QSaveFile> file_;   // a regular (or new) file
+    int fd_ = -1;                       // standard output or a device/FIFO
+    bool ownsFd_ = false;
+    QByteArray buffer_;
+    bool ok_ = true;
+    int error_ = 0;
+};
+
+// Writes content as the whole of path through an OutputStream. False when
+// the content could not be written whole; error (when given) then holds the
 // system's error number (0 unknown).
 bool WriteOutputFile(const QString& path, const QByteArray& content, int* error = nullptr);

@@ -4,7 +4,18 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+
+// One piece of a date picture. Outside the file's unnamed namespace: a
+// parsed DatePicture keeps a list of them.
+struct PictureToken {
+    enum Kind { Literal, Field, AmPm, DateSep, TimeSep } kind;
+    QString text;        // Literal; AmPm: the picture's marker ("AM/PM", "a/p", ...)
+    QChar field;         // Field: lower-case letter
+    int count = 0;       // Field: letters in the run
+    bool minute = false; // Field "m": minutes rather than month
+};
 
 namespace {
 
@@ -246,13 +257,7 @@ QString formatSection(double magnitude, const QString& section, const QLocale& l
 
 // ---- dates --------------------------------------------------------------------
 
-struct DateToken {
-    enum Kind { Literal, Field, AmPm, DateSep, TimeSep } kind;
-    QString text;        // Literal; AmPm: the picture's marker ("AM/PM", "a/p", ...)
-    QChar field;         // Field: lower-case letter
-    int count = 0;       // Field: letters in the run
-    bool minute = false; // Field "m": minutes rather than month
-};
+using DateToken = PictureToken;
 
 bool isDateField(QChar c) { return QStringLiteral("dwmyhnsqc").contains(c.toLower()); }
 
@@ -384,29 +389,10 @@ QString ampmText(const QString& marker, const QTime& time, const QLocale& locale
     return pm ? marker.mid(slash + 1) : marker.left(slash);
 }
 
-QString formatFields(QDate date, QTime time, const QString& picture, const QLocale& locale)
+// Rounds to the whole second, carrying into the date.
+QDateTime RoundedToSecond(QDate date, QTime time)
 {
-    // Round to the whole second, carrying into the date.
-    const QDateTime rounded = QDateTime(date, time, Qt::UTC).addMSecs(time.msec() >= 500 ? 1000 - time.msec() : -time.msec());
-    date = rounded.date();
-    time = rounded.time();
-    if (picture.isEmpty())
-        return generalForm(date, time, locale);
-
-    const QList<DateToken> tokens = parseDatePicture(picture);
-    const bool twelveHour = std::any_of(tokens.begin(), tokens.end(),
-        [](const DateToken& t) { return t.kind == DateToken::AmPm; });
-    QString text;
-    for (const DateToken& token : tokens) {
-        switch (token.kind) {
-        case DateToken::Literal: text += token.text; break;
-        case DateToken::DateSep: text += DateSeparator(locale); break;
-        case DateToken::TimeSep: text += TimeSeparator(locale); break;
-        case DateToken::AmPm: text += ampmText(token.text, time, locale); break;
-        case DateToken::Field: text += renderField(token, date, time, twelveHour, locale); break;
-        }
-    }
-    return text;
+    return QDateTime(date, time, Qt::UTC).addMSecs(time.msec() >= 500 ? 1000 - time.msec() : -time.msec());
 }
 
 } // namespace
@@ -431,11 +417,59 @@ QString FormatNumber(double value, const QString& picture, const QLocale& locale
     return negative && !ownNegativeSection ? QLatin1Char('-') + text : text;
 }
 
+struct DatePicture::Parsed {
+    QLocale locale;
+    bool general = false;       // the empty picture
+    QList<DateToken> tokens;
+    bool twelveHour = false;
+    QString dateSeparator;
+    QString timeSeparator;
+};
+
+DatePicture::DatePicture(const QString& picture, const QLocale& locale)
+{
+    auto parsed = std::make_shared<Parsed>();
+    parsed->locale = locale;
+    parsed->general = picture.isEmpty();
+    parsed->tokens = parseDatePicture(picture);
+    parsed->twelveHour = std::any_of(parsed->tokens.cbegin(), parsed->tokens.cend(),
+        [](const DateToken& t) { return t.kind == DateToken::AmPm; });
+    parsed->dateSeparator = DateSeparator(locale);
+    parsed->timeSeparator = TimeSeparator(locale);
+    parsed_ = std::move(parsed);
+}
+
+QString DatePicture::format(const QDateTime& value) const
+{
+    return value.isValid() ? formatFields(value.date(), value.time()) : QString();
+}
+
+QString DatePicture::formatFields(QDate date, QTime time) const
+{
+    const QDateTime rounded = RoundedToSecond(date, time);
+    date = rounded.date();
+    time = rounded.time();
+    const Parsed& p = *parsed_;
+    if (p.general)
+        return generalForm(date, time, p.locale);
+    QString text;
+    for (const DateToken& token : p.tokens) {
+        switch (token.kind) {
+        case DateToken::Literal: text += token.text; break;
+        case DateToken::DateSep: text += p.dateSeparator; break;
+        case DateToken::TimeSep: text += p.timeSeparator; break;
+        case DateToken::AmPm: text += ampmText(token.text, time, p.locale); break;
+        case DateToken::Field: text += renderField(token, date, time, p.twelveHour, p.locale); break;
+        }
+    }
+    return text;
+}
+
 QString FormatDate(const QDateTime& value, const QString& picture, const QLocale& locale)
 {
     if (!value.isValid())
         return {};
-    return formatFields(value.date(), value.time(), picture, locale);
+    return DatePicture(picture, locale).format(value);
 }
 
 QString FormatDays(double dayNumber, const QString& picture, const QLocale& locale)
@@ -443,7 +477,7 @@ QString FormatDays(double dayNumber, const QString& picture, const QLocale& loca
     const QDateTime fields = FromDayNumber(dayNumber, Qt::UTC);
     if (!fields.isValid())
         return {};
-    return formatFields(fields.date(), fields.time(), picture, locale);
+    return DatePicture(picture, locale).format(fields);
 }
 
 QString DateSeparator(const QLocale& locale)

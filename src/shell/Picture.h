@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <memory>
 
 // Text from numbers and dates by picture strings, in the user's locale (decimal
 // separator, date and time separators, month and weekday abbreviations).
@@ -28,6 +29,20 @@ QString FormatNumber(double value, const QString& picture, const QLocale& locale
 // The date-time's own fields are shown (a UTC date-time shows UTC).
 QString FormatDate(const QDateTime& value, const QString& picture = {},
     const QLocale& locale = QLocale::system());
+
+// A date picture read once for many dates (the rows of a data file): the
+// text FormatDate gives, without reading the picture and the locale's
+// separators again for every date.
+class DatePicture {
+public:
+    explicit DatePicture(const QString& picture = {}, const QLocale& locale = QLocale::system());
+    QString format(const QDateTime& value) const;
+
+private:
+    struct Parsed;
+    QString formatFields(QDate date, QTime time) const;
+    std::shared_ptr<const Parsed> parsed_;
+};
 
 // A day number (a date value, or a duration in days) by a date picture.
 QString FormatDays(double dayNumber, const QString& picture, const QLocale& locale = QLocale::system());

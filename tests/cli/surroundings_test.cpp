@@ -151,7 +151,7 @@ TEST(CliSurroundings, SecondProgramKeepsTheFirstOnesLog)
 }
 
 // Past the file-size limit the session log's writes fail and file logging
-// turns off; the program runs on to its normal end.
+// turns off, said once; the program runs on to its normal end.
 TEST(CliSurroundings, FileSizeLimitEndsLoggingNotTheProgram)
 {
     TempFolder folder;
@@ -162,6 +162,45 @@ TEST(CliSurroundings, FileSizeLimitEndsLoggingNotTheProgram)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("Serial number: ")) << run.out.toStdString();
     EXPECT_LE(QFileInfo(folder.file("session.txt")).size(), 1024);
+    EXPECT_EQ(run.err.count("The session log '" + folder.file("session.txt") + "' cannot be written (the file is too large)"), 1)
+        << run.err.toStdString();
+}
+
+// A session log that is a link or a FIFO is neither written through nor
+// waited on: the command runs, says so once, and the link's target is as it was.
+TEST(CliSurroundings, SessionLogThatIsNoRegularFileIsSaidOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& log, const QString& outside)> place;
+        const char* why;
+    } cases[] = {
+        {"link", [](const QString& log, const QString& outside) { ASSERT_TRUE(QFile::link(outside, log)); },
+            "it is a symbolic link"},
+        {"FIFO", [](const QString& log, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+         },
+            "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TempFolder elsewhere;
+        const QString outside = elsewhere.file("notes.txt");
+        QFile notes(outside);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("someone else's\n");
+        notes.close();
+        c.place(folder.file("session.txt"), outside);
+        const CliFinished run = RunCliWithData(folder.path(), {"--demo", "info"});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Serial number: ")) << run.out.toStdString();
+        EXPECT_EQ(run.err.count("tolvi-cli: The session log '" + folder.file("session.txt") + "' cannot be written ("
+                      + QString::fromLatin1(c.why) + "); the program goes on without it."),
+            1)
+            << run.err.toStdString();
+        EXPECT_EQ(fileBytes(outside), "someone else's\n");
+    }
 }
 
 // The same for an instrument's record files at connection: a FIFO history

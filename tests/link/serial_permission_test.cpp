@@ -1,6 +1,7 @@
-// The permission-denied text for a serial device this user may not open,
-// over a real pseudo-terminal whose modes the test changes. Root opens every
-// device whatever its mode, so these tests skip when run as root.
+// Who may open a serial device and what the user can do about it: the
+// decision by a table of facts (runs as root too), and the permission-denied
+// text over a real pseudo-terminal whose modes the test changes. Root opens
+// every device whatever its mode, so those tests skip when run as root.
 #include "LinkRig.h"
 #include "SilentLine.h"
 #include "link/SerialPermission.h"
@@ -119,5 +120,47 @@ TEST_F(SerialPermissionTest, PortTableLogsTheTextAndTheDeniedListHoldsThePort)
     const QList<DeniedPort> after = DeniedSerialPorts(rig.portMap);
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const DeniedPort& d) { return d.port == LinkRig::TestPort; }));
 }
+
+constexpr uid_t kUser = 1000;
+constexpr uid_t kOtherUser = 1001;
+constexpr gid_t kDialout = 20;
+constexpr gid_t kUsers = 100;
+
+struct DecisionCase {
+    const char* name;
+    SerialDeviceFacts device;
+    SerialUserFacts user;
+    SerialAccess expected;
+};
+
+void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialAccessDecision : public ::testing::TestWithParam<DecisionCase> {};
+
+TEST_P(SerialAccessDecision, FollowsTheModeClassThatApplies)
+{
+    const DecisionCase& c = GetParam();
+    EXPECT_EQ(DecideSerialAccess(c.device, c.user), c.expected);
+}
+
+const SerialUserFacts kOutsider{kUser, {kUsers}, {kUsers}};
+
+INSTANTIATE_TEST_SUITE_P(Facts, SerialAccessDecision,
+    ::testing::Values(
+        DecisionCase{"RootWhateverTheMode", {0000, kOtherUser, kDialout}, {0, {0}, {0}}, SerialAccess::Allowed},
+        DecisionCase{"OwnerWithReadAndWrite", {0600, kUser, kDialout}, kOutsider, SerialAccess::Allowed},
+        DecisionCase{"MemberOfAGroupThatMay", {0660, kOtherUser, kDialout}, {kUser, {kUsers, kDialout}, {kDialout}},
+            SerialAccess::Allowed},
+        DecisionCase{"EveryoneMay", {0666, kOtherUser, kDialout}, kOutsider, SerialAccess::Allowed},
+        DecisionCase{"OutsideAGroupThatMay", {0660, kOtherUser, kDialout}, kOutsider, SerialAccess::JoinGroup},
+        DecisionCase{"JoinedAfterThisLogin", {0660, kOtherUser, kDialout}, {kUser, {kUsers}, {kUsers, kDialout}},
+            SerialAccess::LogInAgain},
+        DecisionCase{"GroupMayOnlyRead", {0640, kOtherUser, kDialout}, kOutsider, SerialAccess::AskAdministrator},
+        DecisionCase{"MemberButGroupMayOnlyRead", {0640, kOtherUser, kDialout}, {kUser, {kDialout}, {kDialout}},
+            SerialAccess::AskAdministrator},
+        DecisionCase{"RootsGroup", {0660, 0, 0}, kOutsider, SerialAccess::AskAdministrator},
+        // The owner's class applies to the owner: joining the group gives nothing.
+        DecisionCase{"OwnerWithoutRights", {0060, kUser, kDialout}, kOutsider, SerialAccess::AskAdministrator}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -81,3 +81,38 @@ TEST(OutputFile, FifosAreWrittenInPlaceAndFilesReplaced)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("new"));
 }
+
+// A file written as it is formatted, in more pieces than the stream holds at
+// once: until commit the old file stays whole (a run that stops halfway
+// leaves no half file and no temporary beside it); a device without room
+// fails the commit.
+TEST(OutputFile, StreamedFileReplacesTheOldOnlyOnCommit)
+{
+    TempFolder tmp;
+    const QString file = tmp.file("data.csv");
+    ASSERT_TRUE(WriteOutputFile(file, "old"));
+    const QByteArray line = QByteArray(99, 'x') + "\r\n";
+    constexpr int kLines = 20000;   // about 2 MB
+    {
+        OutputStream dropped(file);
+        for (int i = 0; i < kLines; ++i)
+            ASSERT_TRUE(dropped.write(line));
+    }
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"data.csv"});
+
+    OutputStream committed(file);
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(committed.write(line));
+    ASSERT_TRUE(committed.commit());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), line.repeated(kLines));
+
+    OutputStream full("/dev/full");
+    for (int i = 0; i < kLines; ++i)
+        full.write(line);
+    EXPECT_FALSE(full.commit());
+}

@@ -91,18 +91,35 @@ TEST(SessionLog, EmptyPathFallsBackToTitleDebuglogInProfileFolder)
     EXPECT_EQ(fileLines(log.logFilePath()).size(), 1);
 }
 
-// A missing folder, or a FIFO in the log's place (opened, it would block
-// until some program read it): the first line turns file logging off.
+// A missing folder, a FIFO in the log's place (opened, it would block until
+// some program read it), or a symbolic link (never written through): the
+// first line turns file logging off, the log's view gets its line and the
+// user is told once, however many lines follow.
 TEST(SessionLog, FailedWriteTurnsFileLoggingOffAndReportsOnce)
 {
     TempFolder tmp;
     ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.file(QStringLiteral("fifo.txt"))).constData(), 0600), 0);
-    for (const char* name : {"no/such/folder/session.txt", "fifo.txt"}) {
-        SCOPED_TRACE(name);
+    const QString outside = tmp.file(QStringLiteral("outside.txt"));
+    ASSERT_TRUE(WriteLineToFile(tmp.paths(), nullptr, outside, QStringLiteral("keep"), true, false));
+    ASSERT_TRUE(QFile::link(outside, tmp.file(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("gone.txt")), tmp.file(QStringLiteral("dangling.txt"))));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"no/such/folder/session.txt", "No such file or directory"},
+        {"fifo.txt", "it is not a regular file"},
+        {"link.txt", "it is a symbolic link"},
+        {"dangling.txt", "it is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SessionLog log;
         QStringList seen;
+        QStringList told;
         log.setListener([&](const QString& line, int) { seen << line; });
-        log.setLogFilePath(tmp.file(QString::fromLatin1(name)));
+        log.setFailureReporter([&](const QString& text) { told << text; });
+        log.setLogFilePath(tmp.file(QString::fromLatin1(c.name)));
         log.setLogToFile(true);
         log.debugMessage(QStringLiteral("first"), 0);
         EXPECT_FALSE(log.logToFile());
@@ -110,7 +127,55 @@ TEST(SessionLog, FailedWriteTurnsFileLoggingOffAndReportsOnce)
         EXPECT_TRUE(seen[1].endsWith(QStringLiteral("DebugToFile turned off as '") + log.logFilePath()
             + QStringLiteral("' can't be opened.")));
         EXPECT_EQ(markerOf(seen[1]), QStringLiteral("!!!"));
+        log.setLogToFile(true);
+        log.debugMessage(QStringLiteral("second"), 0);
+        EXPECT_EQ(told, QStringList{QStringLiteral("The session log '%1' cannot be written (%2); the program goes on "
+                                                  "without it.").arg(log.logFilePath(), QLatin1String(c.why))});
     }
+    EXPECT_EQ(fileLines(outside), QStringList{QStringLiteral("keep")});
+    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("gone.txt"))));
+}
+
+// The command line's first lines are logged before its prompts exist: a
+// failure then is told when the reporter comes, and only then.
+TEST(SessionLog, FailureBeforeTheReporterIsToldWhenItIsSet)
+{
+    TempFolder tmp;
+    SessionLog log;
+    log.setLogFilePath(tmp.file(QStringLiteral("no/folder/session.txt")));
+    log.setLogToFile(true);
+    log.debugMessage(QStringLiteral("early"), 0);
+    QStringList told;
+    log.setFailureReporter([&](const QString& text) { told << text; });
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The session log '") + log.logFilePath())) << told[0].toStdString();
+    log.setFailureReporter([&](const QString& text) { told << text; });
+    EXPECT_EQ(told.size(), 1);
+}
+
+// The file stays open for the run: moving the log to another file (the
+// post-install log) and back appends to each, the first one's earlier lines kept.
+TEST(SessionLog, ChangedPathAppendsToEachFile)
+{
+    TempFolder tmp;
+    SessionLog log;
+    const QString session = tmp.file(QStringLiteral("session.txt"));
+    const QString postInstall = tmp.file(QStringLiteral("postinst.log"));
+    log.setLogFilePath(session);
+    log.setLogToFile(true);
+    log.debugMessage(QStringLiteral("one"), 0);
+    log.setLogFilePath(postInstall);
+    log.debugMessage(QStringLiteral("two"), 0);
+    log.setLogFilePath(session);
+    log.debugMessage(QStringLiteral("three"), 0);
+    const auto texts = [](const QString& path) {
+        QStringList out;
+        for (const QString& line : fileLines(path))
+            out << line.section(QLatin1Char('\t'), 2);
+        return out;
+    };
+    EXPECT_EQ(texts(session), (QStringList{"one", "three"}));
+    EXPECT_EQ(texts(postInstall), QStringList{"two"});
 }
 
 TEST(WriteLineToFile, OverwriteAppendVerboseAndRelativePaths)
