@@ -156,7 +156,7 @@ TEST(DataFileLinks, AFullDiskIsSaidAsSuch)
     DataFolderRig rig;
     const CliFinished run = rig.run({"download", "-o", "/dev/full"});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("the disk is full: /dev/full"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("/dev/full could not be written: the disk is full"))) << run.err.toStdString();
 }
 
 } // namespace
