@@ -48,11 +48,11 @@ TEST(RecordedSecrets, NoFileHoldsAPasswordGivenOnTheCommandLine)
         {"passwordForTechfile", {"--password", secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
         {"passwordEqualsForTechfile", {"--password=" + secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
         {"passwordForDownload", {"-password", secret, "download", "-o", "readings.csv"}, nullptr, 0},
-        {"databaseAddressRefused", {"archive", "list", "--archive-db", "postgresql://ann:" + secret + "@db.lab/tolvi"},
-            nullptr, 1},
-        {"encodedAddressRefused", {"archive", "list", "--archive-db", encoded}, nullptr, 1},
-        {"serverVariableInAddress", {"archive", "list", "--archive-db", "postgresql://ann:" + secret + "@db.lab/x"},
-            "PGPASSWORD", 1},
+        {"databaseAddressRefused",
+            {"download", "-o", "out.csv", "--archive-db", "postgresql://ann:" + secret + "@db.lab/tolvi"}, nullptr, 1},
+        {"encodedAddressRefused", {"download", "-o", "out.csv", "--archive-db", encoded}, nullptr, 1},
+        {"serverVariableInAddress",
+            {"download", "-o", "out.csv", "--archive-db", "postgresql://ann:" + secret + "@db.lab/x"}, "PGPASSWORD", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
