@@ -40,11 +40,9 @@ public:
         const QFileInfo file(path_);
         // Archiving writes: a link in the archive's place is not written
         // through (its target may be any database). Reading may follow it.
-        if (access != ArchiveAccess::ReadOnly) {
-            if (const QString problem = DataFileWriteProblem(path_); !problem.isEmpty()) {
-                refusal = problem;
-                return false;
-            }
+        if (access != ArchiveAccess::ReadOnly && file.isSymLink() && file.isFile()) {
+            refusal = DataFileWriteProblem(path_);
+            return false;
         }
         if (file.exists() || file.isSymLink()) {
             // SQLite would wait on a pipe and read a device as zeros.

@@ -42,7 +42,9 @@ TEST(History, NoRecordFolderWritesNothing)
 }
 
 // A history.txt that is a link (to a file elsewhere, to a device) or a FIFO
-// is not written through: the file it names stays as it was.
+// is not written through: the file it names stays as it was. The write
+// itself logs nothing: the record folder's opening names such a file once
+// per connection, not at every history line.
 TEST(History, AFileThatIsNoRegularFileIsNotWrittenThrough)
 {
     InstrumentRig rig;
@@ -57,11 +59,10 @@ TEST(History, AFileThatIsNoRegularFileIsNotWrittenThrough)
     const struct {
         const char* name;
         std::function<void()> place;
-        bool linkLogged;
     } cases[] = {
-        {"link to a file elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, history)); }, true},
-        {"link to /dev/null", [&] { ASSERT_TRUE(QFile::link("/dev/null", history)); }, true},
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(history).constData(), 0600), 0); }, false},
+        {"link to a file elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, history)); }},
+        {"link to /dev/null", [&] { ASSERT_TRUE(QFile::link("/dev/null", history)); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(history).constData(), 0600), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +70,7 @@ TEST(History, AFileThatIsNoRegularFileIsNotWrittenThrough)
         c.place();
         const qsizetype problems = rig.logged(SessionLog::Problem).size();
         EXPECT_FALSE(AddHistory(rig.services, folder, "::: not for the outside file"));
-        EXPECT_EQ(rig.logged(SessionLog::Problem).size() - problems, c.linkLogged ? 1 : 0);
+        EXPECT_EQ(rig.logged(SessionLog::Problem).size() - problems, 0);
         QFile check(outside);
         ASSERT_TRUE(check.open(QIODevice::ReadOnly));
         EXPECT_EQ(check.readAll(), "someone else's\n");

@@ -45,14 +45,14 @@ TEST(RecordedSecrets, NoFileHoldsAPasswordGivenOnTheCommandLine)
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("postgresql://ann:") + secret
         + QStringLiteral("@db.lab/tolvi")));
     const Case cases[] = {
-        {"passwordForTechfile", {"--demo", "--password", secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
-        {"passwordEqualsForTechfile", {"--demo", "--password=" + secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
-        {"passwordForDownload", {"--demo", "-password", secret, "download", "-o", "readings.csv"}, nullptr, 0},
-        {"databaseAddressRefused", {"archive", "list", "--archive-db", "postgresql://ann:" + secret + "@db.lab/tolvi"},
-            nullptr, 1},
-        {"encodedAddressRefused", {"archive", "list", "--archive-db", encoded}, nullptr, 1},
-        {"serverVariableInAddress", {"archive", "list", "--archive-db", "postgresql://ann:" + secret + "@db.lab/x"},
-            "PGPASSWORD", 1},
+        {"passwordForTechfile", {"--password", secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
+        {"passwordEqualsForTechfile", {"--password=" + secret, "techfile", "-o", "service.tolvi"}, nullptr, 0},
+        {"passwordForDownload", {"-password", secret, "download", "-o", "readings.csv"}, nullptr, 0},
+        {"databaseAddressRefused",
+            {"download", "-o", "out.csv", "--archive-db", "postgresql://ann:" + secret + "@db.lab/tolvi"}, nullptr, 1},
+        {"encodedAddressRefused", {"download", "-o", "out.csv", "--archive-db", encoded}, nullptr, 1},
+        {"serverVariableInAddress",
+            {"download", "-o", "out.csv", "--archive-db", "postgresql://ann:" + secret + "@db.lab/x"}, "PGPASSWORD", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,9 +64,7 @@ TEST(RecordedSecrets, NoFileHoldsAPasswordGivenOnTheCommandLine)
             environment.insert(QString::fromLatin1(c.variable), secret);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
-        // The data folder exists, so that the read-only commands log too.
-        ASSERT_TRUE(QDir().mkpath(folder.file("data")));
-        process.start(BriskCli(), QStringList{"--data-dir", folder.file("data")} + c.arguments);
+        process.start(BriskCli(), QStringList{"--data-dir", folder.file("data"), "--demo"} + c.arguments);
         const CliFinished run = FinishCli(process);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(QFile::exists(folder.file("data/session.txt")));
