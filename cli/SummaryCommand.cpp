@@ -156,6 +156,10 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         session.error(problem);
         return ExitUsage;
     }
+    if (DatesInWrongOrder(request->filter)) {
+        session.error(EmptyResultText);
+        return ExitFailed;
+    }
     const std::optional<ArchiveStore> store = ChosenArchiveStore(session, parser);
     if (!store)
         return ExitUsage;
@@ -169,7 +173,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         status = ExportChosenGenerations(session, parser, *store, request->serial, exported, report.origin);
         if (status != ExitOk)
             return status;
-        report.filter = FilterAsRequested(session, request->filter, exported.table);
+        report.filter = FilterAsRequested(request->filter, exported.table);
         source = ChartSource::taking(std::move(exported.table), exported.info, exported.flags);
         source.calibrationValid.reset();       // the archive does not keep it
     } else {
@@ -181,7 +185,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         if (!notArchived.isEmpty())
             session.error(QStringLiteral("The readings were not added to the archive: ") + notArchived);
         const DownloadTable& table = session.downloads();
-        report.filter = FilterAsRequested(session, request->filter, table);
+        report.filter = FilterAsRequested(request->filter, table);
         source = ChartSource::of(table, session.instrument(), session.link().firmwareFlags());
         report.origin = QStringLiteral("Download from the instrument (%1 slots)").arg(table.readCount());
     }
