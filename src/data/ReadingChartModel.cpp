@@ -5,8 +5,9 @@
 #include "link/FirmwareFlags.h"
 #include "shell/TimeUnits.h"
 
-#include <QSet>
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace {
 constexpr double kHeadroom = 0.05;             // share of the span left above the highest point
@@ -162,20 +163,25 @@ void ChartSource::takeOnce()
 {
     // A slot archived in two generations (the memory was erased in part and
     // read again) has the same time and the same sixteen bytes both times;
-    // one download never holds a reading twice.
-    QSet<std::pair<qint32, QString>> seen;
-    seen.reserve(qsizetype(slots.size()));
+    // one download never holds a reading twice. The slots in order of time
+    // and contents put the repeats side by side (an index per slot: no
+    // second copy of a large archive).
+    std::vector<unsigned> order(slots.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const auto key = [this](unsigned i) { return std::tie(slots[i].TimeStamp, slots[i].RawHex); };
+    std::sort(order.begin(), order.end(), [&key](unsigned a, unsigned b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    std::vector<bool> repeat(slots.size(), false);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const SlotRecord& slot = slots[order[k]];
+        if (!slot.RawHex.isEmpty() && key(order[k]) == key(order[k - 1])) {
+            repeat[order[k]] = true;
+            ++repeatsLeftOut;
+        }
+    }
     size_t kept = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
-        const SlotRecord& slot = slots[i];
-        if (!slot.RawHex.isEmpty()) {
-            const std::pair<qint32, QString> key{slot.TimeStamp, slot.RawHex};
-            if (seen.contains(key)) {
-                ++repeatsLeftOut;
-                continue;
-            }
-            seen.insert(key);
-        }
+        if (repeat[i])
+            continue;
         if (kept != i) {
             slots[kept] = std::move(slots[i]);
             slotNumbers[kept] = slotNumbers[i];

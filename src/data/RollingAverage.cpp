@@ -21,24 +21,22 @@ public:
         double value = 0;
     };
 
-    Sums before(qint64 t) const
+    // Where a point in time lies among the holds; the points asked for
+    // through one cursor never go back, so it only moves forward.
+    struct Cursor {
+        size_t holdsStarted = 0;
+    };
+
+    Sums before(qint64 t, Cursor& cursor) const
     {
-        // The last hold starting at or before t.
-        const auto after = std::upper_bound(run_.begin(), run_.end(), t,
-            [](qint64 at, const HeldValue& h) { return at < h.start; });
-        const size_t k = size_t(after - run_.begin());
+        while (cursor.holdsStarted < run_.size() && run_[cursor.holdsStarted].start <= t)
+            ++cursor.holdsStarted;
+        const size_t k = cursor.holdsStarted;
         if (k == 0)
             return {};
         const HeldValue& h = run_[k - 1];
         const double part = double(std::clamp<qint64>(t - h.start, 0, h.hold));
         return {seconds_[k - 1] + part, value_[k - 1] + h.value * part};
-    }
-
-    Sums window(qint64 start, qint64 length) const
-    {
-        const Sums a = before(start);
-        const Sums b = before(start + length);
-        return {b.seconds - a.seconds, b.value - a.value};
     }
 
 private:
@@ -51,16 +49,22 @@ std::optional<TimedValue> HighestRollingAverage(const std::vector<HeldValue>& ru
 {
     if (run.empty() || window <= 0)
         return std::nullopt;
-    // Window starts where an edge meets a hold's start or end.
-    std::vector<qint64> starts;
-    starts.reserve(run.size() * 4);
-    for (const HeldValue& h : run) {
-        starts.push_back(h.start);
-        starts.push_back(h.start + h.hold);
-        starts.push_back(h.start - window);
-        starts.push_back(h.start + h.hold - window);
-    }
-    std::sort(starts.begin(), starts.end());
+    // Window starts where an edge meets a hold's start or end: four lists
+    // in time order each (the holds are), merged.
+    const auto positions = [&run](qint64 shift, bool atEnd) {
+        std::vector<qint64> list;
+        list.reserve(run.size());
+        for (const HeldValue& h : run)
+            list.push_back(h.start + (atEnd ? h.hold : 0) - shift);
+        return list;
+    };
+    const auto merged = [](const std::vector<qint64>& a, const std::vector<qint64>& b) {
+        std::vector<qint64> both(a.size() + b.size());
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), both.begin());
+        return both;
+    };
+    std::vector<qint64> starts = merged(merged(positions(0, false), positions(0, true)),
+        merged(positions(window, false), positions(window, true)));
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
     const HeldSums sums(run);
@@ -71,8 +75,11 @@ std::optional<TimedValue> HighestRollingAverage(const std::vector<HeldValue>& ru
             best = TimedValue{average, qint64(std::llround(at))};
     };
     HeldSums::Sums previous;
+    HeldSums::Cursor atStart, atEnd;
     for (size_t i = 0; i < starts.size(); ++i) {
-        const HeldSums::Sums here = sums.window(starts[i], window);
+        const HeldSums::Sums from = sums.before(starts[i], atStart);
+        const HeldSums::Sums to = sums.before(starts[i] + window, atEnd);
+        const HeldSums::Sums here{to.seconds - from.seconds, to.value - from.value};
         // Between two positions both sums are linear: where the coverage
         // reaches the share from below or above, the average may be highest.
         if (i > 0) {

@@ -17,6 +17,7 @@ struct HeldValue {
 // the covered time. The held time and the held value of a window change
 // linearly between the positions where a window edge meets the start or end
 // of a hold, so the maximum lies at such a position or where the coverage
-// reaches the share between two of them: trying those is exact. The start
+// reaches the share between two of them: trying those is exact, in one pass
+// over the positions in time order. The start
 // returned is the earliest such window's start (rounded to a second).
 std::optional<TimedValue> HighestRollingAverage(const std::vector<HeldValue>& run, qint64 window, double coverage);
