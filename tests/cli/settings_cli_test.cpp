@@ -169,7 +169,10 @@ TEST(SettingsCli, UnansweredSaveAllReadIsAFailure)
                 "--save-all", c.wanted});
         const CliFinished run = FinishCli(process);
         EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-        EXPECT_EQ(run.err, QStringLiteral("tolvi-cli: %1\n").arg(QString::fromUtf8(c.error)));
+        // The one error line, after any notes.
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral("\ntolvi-cli: %1\n").arg(QString::fromUtf8(c.error))))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QStringLiteral("tolvi-cli:")), 1) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains("Save All is")) << run.out.toStdString();
         EXPECT_EQ(rig.writes(), c.writes);
         EXPECT_FALSE(rig.history().contains("Remote FRAM Save"));

@@ -26,6 +26,7 @@ DOCUMENTS = ["README.md", "docs/man/tolvi-cli.1.rst", "docs/man/tolvi-sim.1.rst"
 # Examples that need something this check cannot give, and why.
 NEEDS_MORE = {
     "update": "asks the maker's update server",
+    "/var/www/tolvi": "publishes into a web server's folder",
 }
 EXAMPLE = re.compile(r"^\s+(tolvi-cli\s.*)$")
 COMMENT = re.compile(r"\s+#.*$")
