@@ -26,6 +26,7 @@ DOCUMENTS = ["README.md", "docs/man/tolvi-cli.1.rst", "docs/man/tolvi-sim.1.rst"
 # Examples that need something this check cannot give, and why.
 NEEDS_MORE = {
     "update": "asks the maker's update server",
+    "/var/www/tolvi": "publishes into a web server's folder",
 }
 EXAMPLE = re.compile(r"^\s+(tolvi-cli\s.*)$")
 COMMENT = re.compile(r"\s+#.*$")
@@ -77,9 +78,14 @@ def main():
             ports = "".join(f"{n}={pty if n == 7 else os.path.join(home, f'none-{n}')}\r\n" for n in range(1, 33))
             with open(os.path.join(data, "app.txt"), "w", encoding="utf-8", newline="") as app:
                 app.write("[Ports]\r\n" + ports + "[Refresh]\r\nCycles=1\r\nPRT=10\r\nLength=0.2\r\n")
+            # "tolvi-cli" is the program with the tests' shorter pause after each
+            # request (every request here is answered), which is most of a run's time.
+            programs = os.path.join(home, "bin")
+            os.makedirs(programs)
+            os.symlink(os.path.join(build, "cli", "tolvi-cli-brisk"), os.path.join(programs, "tolvi-cli"))
             env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                        XDG_CONFIG_HOME=os.path.join(home, ".config"), TOLVI_PASSWORD="examples",
-                       PATH=os.path.join(build, "cli") + os.pathsep + os.environ["PATH"])
+                       PATH=programs + os.pathsep + os.environ["PATH"])
             work = os.path.join(home, "work")
             os.makedirs(work)
             for where, text in examples(source):
