@@ -34,6 +34,9 @@ enum class EraseOutcome {
     NothingToErase,// a portion without slots to erase: said so, nothing asked or sent
 };
 
+// Said in the status bar when a confirmation is cancelled.
+inline const QString EraseCancelledText = QStringLiteral("Erase cancelled: nothing was changed.");
+
 // The confirmations name the slots they erase and default to Cancel.
 EraseOutcome EraseAllMemory(EraseContext& context);
 // Slots 1 to 1 + selLength: the slider's selection, which starts at the

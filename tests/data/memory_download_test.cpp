@@ -1,3 +1,4 @@
+#include "QuickTiming.h"
 #include "SimRig.h"
 #include "data/MemoryRangeSlider.h"
 #include "instrument/LinkPresence.h"
@@ -159,6 +160,33 @@ TEST(MemoryDownload, RefusedBulkReadFailsAndSaysWhy)
     EXPECT_EQ(rig.observer.panel1.last(),
         QStringLiteral("Download failed: slots 1-5 could not be read: the instrument gave no good reply for them."));
     EXPECT_FALSE(rig.cancel.isRequested());
+}
+
+// A schedule paused for the download whose resume goes unanswered is said to
+// be possibly still paused; one that was never paused, or was resumed, is not.
+TEST(MemoryDownload, AScheduleThatCouldNotBeResumedIsReported)
+{
+    struct Case {
+        const char* name;
+        QList<SimFaultRule> noReply;
+        bool leftPaused;
+    };
+    const Case cases[] = {
+        {"resumed", {}, false},
+        {"resume unanswered", {SimFaultRule::on(QStringLiteral("A050000"))}, true},
+        {"never paused", {SimFaultRule::on(QStringLiteral("A05"))}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig rig;
+        rig.link.setTiming(QuickTiming());
+        SimScenario s = SimRig::scenario(12);
+        s.faults.noReply = c.noReply;
+        ASSERT_TRUE(rig.start(s));
+        DownloadContext context = rig.download();
+        EXPECT_EQ(DownloadAllMemory(context), DownloadOutcome::Completed);
+        EXPECT_EQ(context.report.scheduleLeftPaused, c.leftPaused);
+    }
 }
 
 // A portion of one slot has no bulk part: its slot is read singly, at once.
