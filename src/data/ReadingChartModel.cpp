@@ -275,7 +275,7 @@ void ReadingChartModel::rebuild()
     for (size_t i = 0; i < source_.slots.size(); ++i) {
         if (!filter_.keeps(source_.slots[i]))
             continue;
-        if (source_.slots[i].TimeStamp <= tolviM::EarliestSlotTime)
+        if (!tolviM::HasValidTime(source_.slots[i]))
             ++c.untimedLeftOut;
         else
             kept.push_back(i);
