@@ -4,6 +4,7 @@
 #include "data/MeasurementReport.h"
 #include "data/ReadingChartModel.h"
 #include "data/SaveDialogChoice.h"
+#include "shell/AboutText.h"
 #include "shell/Prompts.h"
 #include "shell/Services.h"
 #include "shell/SessionLog.h"
@@ -12,7 +13,7 @@
 #include <cmath>
 
 namespace {
-const QString kTitle = QStringLiteral("Report");
+const QString kTitle = DialogTitle(QStringLiteral("Report"));
 
 // The user's limit when the alarm gives none: nullopt (outer) when cancelled
 // or not a concentration (said), an empty limit when left empty.
@@ -41,7 +42,7 @@ std::optional<std::optional<double>> AskLimit(Prompts& prompts, const QLocale& l
 Prompts::FileChoice PdfFile(const QString& serial, const QDateTime& localNow, const QString& folder)
 {
     Prompts::FileChoice choice;
-    choice.title = QStringLiteral("Save Report as PDF");
+    choice.title = QStringLiteral("Save Report");
     choice.filters = {QStringLiteral("PDF document (*.pdf)")};
     choice.proposedName = QStringLiteral("Report_") + serial + QLatin1Char('_') + localNow.toString(QStringLiteral("yyMMddHHmmss"));
     choice.defaultExtension = QStringLiteral("pdf");

@@ -76,6 +76,7 @@ void DownloadActions::download(Kind kind, bool thenSave)
         ChartSource chart;         // likewise
         QString problem;           // what failed, for the message box
         QString notArchived;       // why the readings are not in the archive
+        bool scheduleLeftPaused = false;
     };
     const QString name = kind == Kind::Portion ? QStringLiteral("download portion")
         : kind == Kind::New                    ? QStringLiteral("download new data")
@@ -96,6 +97,7 @@ void DownloadActions::download(Kind kind, bool thenSave)
                 result.chart = ChartSource::of(session.downloads(), session.instrument(), session.link().firmwareFlags());
             result.problem = DownloadProblemText(result.outcome, context.report);
             result.notArchived = context.notArchived;
+            result.scheduleLeftPaused = context.report.scheduleLeftPaused;
             return result;
         },
         [this, thenSave](Result result) {
@@ -103,8 +105,11 @@ void DownloadActions::download(Kind kind, bool thenSave)
                 QDateTime::currentDateTime(), result.notArchived);
             parts_.binding.refresh();
             Services& services = parts_.model.session().services();
-            if (!result.problem.isEmpty())
-                services.prompts.message(Prompts::Icon::Exclamation, result.problem, services.appCaption);
+            QString said = result.problem;
+            if (result.scheduleLeftPaused)
+                said += (said.isEmpty() ? QString() : QStringLiteral("\n\n")) + ScheduleLeftPausedText;
+            if (!said.isEmpty())
+                services.prompts.message(Prompts::Icon::Exclamation, said, services.appCaption);
             // Said again when the readings are saved.
             if (!result.notArchived.isEmpty()) {
                 services.prompts.balloon(QStringLiteral("The download could not be added to the archive: ")

@@ -25,9 +25,9 @@ DownloadPage::DownloadPage(QWidget* parent)
     setObjectName(QStringLiteral("fraDownload"));
 
     // Memory usage
-    lblMemory_used = Named<QLabel>("lblMemory_used", QStringLiteral("Used :"));
-    lblMemory_free = Named<QLabel>("lblMemory_free", QStringLiteral("Free :"));
-    lblMemory_max = Named<QLabel>("lblMemory_max", QStringLiteral("Max :"));
+    lblMemory_used = Named<QLabel>("lblMemory_used", QStringLiteral("Used:"));
+    lblMemory_free = Named<QLabel>("lblMemory_free", QStringLiteral("Free:"));
+    lblMemory_max = Named<QLabel>("lblMemory_max", QStringLiteral("Max:"));
     shpMemory_bar = new MemoryBar;
     btnRefreshFRAMSize = Named<QPushButton>("btnRefreshFRAMSize", QStringLiteral("Refresh"));
     btnRefreshFRAMSize->setToolTip(QStringLiteral("Update the memory usage indicators"));
@@ -53,12 +53,8 @@ DownloadPage::DownloadPage(QWidget* parent)
     btnDownloadNew->setToolTip(QStringLiteral(
         "Only the data the archive does not hold yet will be downloaded; the whole memory is then ready to save (F9)."));
     btnDownloadSection = Named<QPushButton>("btnDownloadSection", QStringLiteral("Download Memory Portion"));
-    btnDownloadSection->setToolTip(
-        QStringLiteral("The selected data saved on the instrument will be downloaded into memory."));
     btnDeleteAllMemory = Named<QPushButton>("btnDeleteAllMemory", QStringLiteral("Erase All Memory"));
     btnEraseSection = Named<QPushButton>("btnEraseSection", QStringLiteral("Erase Memory Portion"));
-    btnEraseSection->setToolTip(QStringLiteral(
-        "All the selected data saved on the instrument will be erased. You may only erase from the first entry."));
     btnDownloadSection->setEnabled(false);
     btnEraseSection->setEnabled(false);
     auto* memory = Named<QGroupBox>("fraMemory", QStringLiteral("Instrument Memory"));

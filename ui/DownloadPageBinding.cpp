@@ -122,6 +122,8 @@ void DownloadPageBinding::refreshSlider()
     refreshing_ = false;
     page_.btnDownloadSection->setText(s.downloadCaption);
     page_.btnEraseSection->setText(s.eraseCaption);
+    page_.btnDownloadSection->setToolTip(s.downloadTip());
+    page_.btnEraseSection->setToolTip(s.eraseTip());
     // Enable states go through the window: they also depend on a running procedure.
     window_.setControlEnabled(page_.btnDownloadSection, s.downloadEnabled);
     window_.setControlEnabled(page_.btnEraseSection, s.eraseEnabled);

@@ -1,4 +1,5 @@
 #include "GuiPrompts.h"
+#include "shell/AboutText.h"
 
 #include "TrayIcon.h"
 
@@ -129,7 +130,8 @@ std::optional<Prompts::FileChosen> GuiPrompts::chooseFile(const FileChoice& choi
     return onGuiThread([&]() -> std::optional<FileChosen> {
         if (shuttingDown_)
             return std::nullopt;
-        QFileDialog dialog(parentWidget_, titleOr(choice.title), choice.folder);
+        // Every file dialog names the program and what it is for.
+        QFileDialog dialog(parentWidget_, choice.title.isEmpty() ? caption_ : DialogTitle(choice.title), choice.folder);
         dialog.setObjectName(save ? QStringLiteral("dlgSave") : QStringLiteral("dlgOpen"));
         // The toolkit's own dialog behaves alike on every desktop and can be driven by tests.
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -16,6 +16,9 @@ MainWindow::MainWindow(SessionLog& log, const QString& appFolder, QWidget* paren
     // Wide enough for a download's status line with its time left beside
     // the other panels, the progress bar and Cancel.
     resize(900, 600);
+    // Set, not taken from the contents: a long status text or a shown part
+    // of a page never makes the window wider or taller; pages scroll.
+    setMinimumSize(MinimumSize);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tasMain"));

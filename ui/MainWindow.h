@@ -23,6 +23,10 @@ class SessionLog;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The smallest window at which every page is usable (a netbook's screen);
+    // pages scroll below their own minimum.
+    static constexpr QSize MinimumSize{760, 520};
+
     MainWindow(SessionLog& log, const QString& appFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 

@@ -45,11 +45,11 @@ ReadingChartPanel::ReadingChartPanel(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("fraChart"));
-    chkChartClimate = Named<QCheckBox>("chkChartClimate", QStringLiteral("oC and %rh"));
-    chkChartClimate->setToolTip(QStringLiteral("Show temperature and humidity on a second axis"));
+    chkChartClimate = Named<QCheckBox>("chkChartClimate", QStringLiteral("\u00B0C and %rh"));
+    chkChartClimate->setToolTip(QStringLiteral("Show temperature and humidity on an axis of their own, on the right"));
     cboChartUnit = Named<QComboBox>("cboChartUnit");
     cboChartUnit->addItems({UnitText(ConcentrationUnit::Ppm), UnitText(ConcentrationUnit::MgPerCubicMetre)});
-    cboChartUnit->setToolTip(QStringLiteral("mg/m^3 is offered for the formats that write an mg/m^3 column"));
+    cboChartUnit->setToolTip(QStringLiteral("mg/m\u00B3 is offered for the formats that write an mg/m\u00B3 column"));
     btnChartReset = Named<QPushButton>("btnChartReset", QStringLiteral("Reset"));
     btnChartReset->setToolTip(QStringLiteral("Show all of the chart again (Home)"));
     btnChartSave = Named<QPushButton>("btnChartSave", QStringLiteral("Save as PNG"));
@@ -72,7 +72,7 @@ ReadingChartPanel::ReadingChartPanel(QWidget* parent)
     concentration_ = std::make_unique<SegmentedLine>(chart_, QStringLiteral("Concentration"), QColor(0, 90, 200));
     alarm_ = DashedLine(QStringLiteral("Alarm"), QColor(220, 0, 0));
     chart_->addSeries(alarm_);
-    temperature_ = std::make_unique<SegmentedLine>(chart_, QStringLiteral("Temperature / oC"), QColor(230, 120, 0));
+    temperature_ = std::make_unique<SegmentedLine>(chart_, QStringLiteral("Temperature / \u00B0C"), QColor(230, 120, 0));
     humidity_ = std::make_unique<SegmentedLine>(chart_, QStringLiteral("Humidity / %rh"), QColor(0, 150, 80));
 
     timeAxis_ = new QDateTimeAxis;
@@ -80,6 +80,12 @@ ReadingChartPanel::ReadingChartPanel(QWidget* parent)
     timeAxis_->setTickCount(kTimeTicks);
     concentrationAxis_ = new QValueAxis;
     climateAxis_ = new QValueAxis;
+    // Ticks at round values from zero, the spacing the chart model chose.
+    for (QValueAxis* axis : {concentrationAxis_, climateAxis_}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setLabelFormat(QStringLiteral("%g"));
+    }
     for (QAbstractAxis* axis : std::initializer_list<QAbstractAxis*>{timeAxis_, concentrationAxis_, climateAxis_}) {
         axis->setLabelsFont(small);
         axis->setTitleFont(small);
@@ -98,6 +104,12 @@ ReadingChartPanel::ReadingChartPanel(QWidget* parent)
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setMinimumHeight(kMinimumChartHeight);
     connect(view, &ReadingChartView::resetRequested, this, &ReadingChartPanel::resetView);
+    // Zoomed or panned out, the concentration axis stops at its floor (zero
+    // unless a reading is negative): there is nothing below it to see.
+    connect(concentrationAxis_, &QValueAxis::rangeChanged, this, [this](qreal min, qreal max) {
+        if (min < concentrationRange_.min)
+            concentrationAxis_->setRange(concentrationRange_.min, max + (concentrationRange_.min - min));
+    });
     connect(btnChartReset, &QPushButton::clicked, this, &ReadingChartPanel::resetView);
 
     auto* controls = new QVBoxLayout;
@@ -133,12 +145,24 @@ void ReadingChartPanel::draw(const ReadingChart& chart, bool mgmOffered)
     humidity_->draw(chart.segments(chart.humidity));
     temperature_->setShown(chart.climateShown);
     humidity_->setShown(chart.climateShown);
+    // The concentration and its alarm are drawn over temperature and humidity.
+    if (chart.climateShown) {
+        concentration_->raise();
+        chart_->removeSeries(alarm_);
+        chart_->addSeries(alarm_);
+        alarm_->attachAxis(timeAxis_);
+        alarm_->attachAxis(concentrationAxis_);
+        ShowInLegend(chart_, alarm_, chart.alarmLevel.has_value());
+    }
     climateAxis_->setVisible(chart.climateShown);
     // The legend does not lay itself out again when markers come and go.
     chart_->legend()->layout()->invalidate();
 
     concentrationAxis_->setTitleText(chart.concentrationTitle);
     climateAxis_->setTitleText(chart.climateTitle);
+    concentrationAxis_->setTickInterval(chart.concentrationRange.tick);
+    climateAxis_->setTickInterval(chart.climateRange.tick);
+    timeAxis_->setFormat(chart.timeFormat(QDate::currentDate().year()));
     time_ = chart.time;
     concentrationRange_ = chart.concentrationRange;
     climateRange_ = chart.climateRange;

@@ -1,5 +1,7 @@
 #include "ReadingChartView.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -35,8 +37,27 @@ void ReadingChartView::wheelEvent(QWheelEvent* event)
     const int notches = event->angleDelta().y();
     if (notches == 0)
         return QChartView::wheelEvent(event);
+    // On a page that scrolls the wheel scrolls the page; it zooms with Ctrl
+    // held or once the chart has the focus (a click in it).
+    if (!hasFocus() && !event->modifiers().testFlag(Qt::ControlModifier)) {
+        scrollPage(event);
+        return;
+    }
     zoomAbout(notches > 0 ? kZoomStep : 1 / kZoomStep, event->position());
     event->accept();
+}
+
+void ReadingChartView::scrollPage(QWheelEvent* event)
+{
+    // Handed to the scroll area the chart sits in, as the wheel over any
+    // other part of the page would be.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            QCoreApplication::sendEvent(area->viewport(), event);
+            return;
+        }
+    }
+    event->ignore();
 }
 
 void ReadingChartView::keyPressEvent(QKeyEvent* event)

@@ -2,9 +2,12 @@
 #include <QChartView>
 #include <QPoint>
 
+class QWheelEvent;
+
 // The chart's drawing area with its own zoom and pan: drag a rectangle to
 // zoom into it (a right click steps back), the wheel zooms about the
-// pointer, dragging with the middle button (or with Ctrl held) pans, and
+// pointer with Ctrl held or while the chart has the focus (else it scrolls
+// the page), dragging with the middle button (or with Ctrl held) pans, and
 // the keys +/- zoom, the arrows pan and Home resets.
 class ReadingChartView : public QChartView {
     Q_OBJECT
@@ -26,6 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void scrollPage(QWheelEvent* event);
+
     bool panning_ = false;
     QPoint lastPan_;
 };

@@ -108,9 +108,13 @@ SchedulePage::SchedulePage(QWidget* parent) : QWidget(parent)
     advanced->addLayout(counterRow);
     fraSchedAdvanced->setVisible(false);
 
+    lblSchedSimpleNote = Named<QLabel>(QStringLiteral("lblSchedSimpleNote"), T::SimpleViewNote);
+    lblSchedSimpleNote->setWordWrap(true);
+
     fraSchedSetup = Named<QGroupBox>(QStringLiteral("fraSchedSetup"), QStringLiteral("Schedule Set-up"));
     auto* setup = new QVBoxLayout(fraSchedSetup);
     setup->addLayout(frequencyRow);
+    setup->addWidget(lblSchedSimpleNote);
     setup->addWidget(fraSchedAdvanced);
 
     // Preview.

@@ -41,6 +41,7 @@ public:
     QCheckBox* chkShortBetweenSamples = nullptr;
     QGroupBox* fraSchedPreview = nullptr;
     SchedulePreviewBar* picSchedPreview = nullptr;
+    QLabel* lblSchedSimpleNote = nullptr;   // shown in the simple view
     QLabel* lblSchedUnsent = nullptr;   // shown while the page holds unsent values
     QPushButton* btnSchedSendNewSettings = nullptr;
     QPushButton* btnSchedReloadFromInst = nullptr;

@@ -59,6 +59,7 @@ void SchedulePageBinding::refresh()
     p.btnSchedSimpleOrAdvnaced->setText(m.viewToggleText());
     p.btnSchedToggleEnable->setText(m.switchCaption());
     p.fraSchedAdvanced->setVisible(m.setupExpanded());
+    p.lblSchedSimpleNote->setVisible(!m.setupExpanded());
     p.udnSchedFreq->setValue(m.frequency());
     p.lblSchedFreq->setText(m.frequencyLabel());
     p.dtpSchedStart->setTime(m.start());

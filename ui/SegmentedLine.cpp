@@ -6,6 +6,10 @@
 #include <QLineSeries>
 #include <QPen>
 
+namespace {
+constexpr qreal MarkerSize = 4;   // pixels: visible alone, small beside thousands of points
+}
+
 SegmentedLine::SegmentedLine(QChart* chart, const QString& name, const QColor& colour)
     : chart_(chart), colour_(colour)
 {
@@ -19,6 +23,8 @@ QLineSeries* SegmentedLine::addSeries()
     QPen pen(colour_);
     pen.setWidth(1);
     series->setPen(pen);
+    series->setPointsVisible(true);
+    series->setMarkerSize(MarkerSize);
     chart_->addSeries(series);
     if (time_ && value_) {
         series->attachAxis(time_);
@@ -73,6 +79,20 @@ void SegmentedLine::setShown(bool shown)
 void SegmentedLine::setName(const QString& name)
 {
     legendSeries()->setName(name);
+}
+
+void SegmentedLine::raise()
+{
+    // A chart draws its series in the order they were added.
+    for (QLineSeries* series : series_) {
+        chart_->removeSeries(series);
+        chart_->addSeries(series);
+        if (time_ && value_) {
+            series->attachAxis(time_);
+            series->attachAxis(value_);
+        }
+    }
+    showSeries();
 }
 
 bool SegmentedLine::isShown() const

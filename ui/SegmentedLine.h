@@ -9,8 +9,9 @@ class QChart;
 class QLineSeries;
 
 // One line of a chart drawn as segments (a line that stops across a time
-// without samples): the first segment's series carries the legend entry,
-// the others share its pen and stay out of the legend.
+// without samples), with a marker on every point, so a sample without a
+// neighbour is drawn too: the first segment's series carries the legend
+// entry, the others share its pen and stay out of the legend.
 class SegmentedLine {
 public:
     SegmentedLine(QChart* chart, const QString& name, const QColor& colour);
@@ -20,6 +21,8 @@ public:
     void draw(const QList<QList<QPointF>>& segments);
     void setShown(bool shown);
     void setName(const QString& name);
+    // Puts the line's series above every series the chart holds now.
+    void raise();
 
     QLineSeries* legendSeries() const { return series_.front(); }
     bool isShown() const;

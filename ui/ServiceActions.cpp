@@ -39,7 +39,8 @@ void ServiceActions::showMoreInfo()
 {
     parts_.thread.submit(QStringLiteral("more info"), [this] {
         InstrumentSession& session = parts_.model.session();
-        ShowMoreInfo(session.link(), session.services(), parts_.observer, parts_.thread.cancelToken());
+        ShowMoreInfo(session.link(), session.services(), parts_.observer, parts_.thread.cancelToken(),
+            session.instrument().RecordFolder, QDateTime::currentDateTime());
     });
 }
 

@@ -99,6 +99,8 @@ void SettingsPageActions::refreshPage()
         [this, reading] {
             SettingsContext c = context();
             *reading = UpdateSettingsPage(c);
+            // The clock was read again: the Configure page shows the error the status bar now shows.
+            parts_.model.recordReadAgain();
         },
         [this, reading] { parts_.binding.apply(*reading); });
 }

@@ -1,4 +1,6 @@
 #include "StatusPanels.h"
+#include "StatusElide.h"
+#include "data/MemoryUsedText.h"
 #include "shell/SessionLog.h"
 #include "shell/StatusMessage.h"
 
@@ -8,15 +10,20 @@
 #include <QRegularExpression>
 
 namespace {
-// Panel 1 below this width would show nothing useful; the others are as
-// wide as their texts.
+// Panel 1 below this width would show nothing useful.
 constexpr int MessagePanelMinimumWidth = 120;
 constexpr int ProgressBarWidth = 100;
 
-// A panel that, when its text does not fit, leaves out its middle ("...")
-// instead of cutting off its end, where a download's time left and a saved
-// file's name stand; the tooltip has the whole text. While the progress bar
-// shows the percentage, the panel leaves it out of the message.
+// Panels 2 to 4 are as wide as the longest text each usually shows, fixed,
+// so no text they get makes the window wider; a longer one is shortened and
+// whole in the tooltip. Panel 1 has the rest of the bar.
+const char* const WidestTexts[] = {"Clock Error: +00:00:00", "Schedule: Disabled", "Memory used: 100 %"};
+
+// A panel that, when its text does not fit, shortens the path it names, or
+// else leaves out its middle ("..."), instead of cutting off its end, where
+// a download's time left and a saved file's name stand; the tooltip has the
+// whole text. While the progress bar shows the percentage, the panel leaves
+// it out of the message.
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -30,7 +37,10 @@ public:
     QString shownText() const
     {
         const QString message = percentageElsewhere_ ? WithoutPercentage(text()) : text();
-        return fontMetrics().elidedText(message, Qt::ElideMiddle, textRoom().width());
+        const QFontMetrics metrics = fontMetrics();
+        return ElideStatusText(message, textRoom().width(),
+            [&metrics](const QString& t) { return metrics.horizontalAdvance(t); },
+            [&metrics](const QString& t, int room) { return metrics.elidedText(t, Qt::ElideMiddle, room); });
     }
 
 protected:
@@ -94,12 +104,15 @@ StatusPanels::StatusPanels(SessionLog& log, QWidget* parent)
     connect(cancel_, &QToolButton::clicked, this, &StatusPanels::cancelClicked);
 
     for (int i = StatusPanel::Clock; i <= StatusPanel::Count; ++i) {
-        panels_[i - 1]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        addPermanentWidget(panels_[i - 1]);
+        QLabel* label = panels_[i - 1];
+        const int frame = label->width() - label->contentsRect().width();
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(WidestTexts[i - 2]))
+            + frame + 2 * label->fontMetrics().averageCharWidth());
+        addPermanentWidget(label);
     }
     setPanelText(StatusPanel::Clock, QStringLiteral("Clock Error:"));
     setPanelText(StatusPanel::Schedule, QStringLiteral("Schedule:"));
-    setPanelText(StatusPanel::Memory, QStringLiteral("Memory Used:"));
+    setPanelText(StatusPanel::Memory, MemoryUsedBlank);
 }
 
 void StatusPanels::setPanelText(int panel, const QString& text)

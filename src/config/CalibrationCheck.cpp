@@ -12,6 +12,10 @@ namespace {
 constexpr int16_t NotRead = -1;
 constexpr float TimeNotRead = -1;
 
+// Steps 2 to 4 name what the service department checks at this point; the
+// program reads nothing for them, and says so rather than look unfinished.
+const QString NotCheckedText = QStringLiteral("\r\nNot checked by this program: see to this step by hand.");
+
 // The progress bar's percentage once `steps` of the check's steps are done.
 int StepsDoneProgress(int steps)
 {
@@ -91,6 +95,8 @@ bool CalibrationCheckModel::runStep()
     caption_ = company_ + QStringLiteral(" - ") + title_ + QStringLiteral(" (%1/%2)").arg(step_).arg(LastStep);
     output_.clear();
     append(stepTitle(step_));
+    if (step_ > 1)
+        append(NotCheckedText);
     awaiting_ = step_ == 1;
     // The bar counts the steps done: a step that waits for its read is not done yet.
     progress_ = StepsDoneProgress(awaiting_ ? step_ - 1 : step_);

@@ -7,7 +7,8 @@ class InstrumentLink;
 
 // The calibration-check window ("Diagnostic Guru") without widgets: a
 // step-by-step window whose first step reads the instrument's calibration
-// and lists it. Steps 2 to 4 have only their titles so far.
+// and lists it. Steps 2 to 4 have their titles and say that this program
+// does not check them.
 
 // What step 1 read from the instrument.
 struct CalibrationReading {

@@ -11,6 +11,7 @@
 #include "shell/SystemInfo.h"
 #include "shell/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -104,23 +105,27 @@ QByteArray InfoReportText(const InfoReportReadings& readings)
     return text;
 }
 
-QString ShowMoreInfo(InstrumentLink& link, Services& services, OperationObserver& observer, CancelToken& cancel)
+QString InfoReportFileName(const QDateTime& when)
+{
+    return QStringLiteral("info-report-") + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".txt");
+}
+
+QString ShowMoreInfo(InstrumentLink& link, Services& services, OperationObserver& observer, CancelToken& cancel,
+    const QString& recordFolder, const QDateTime& now)
 {
     const InfoReportReadings readings = ReadInfoReport(link, services, observer, cancel);
     if (readings.cancelled)
         return {};
-    const QString placeholder = TemporaryFileName();
-    const QString path = placeholder.isEmpty() ? QString() : placeholder.chopped(3) + QStringLiteral("txt");
-    const bool written = !path.isEmpty() && WriteFileAtomically(path, InfoReportText(readings));
-    if (!placeholder.isEmpty())
-        QFile::remove(placeholder);
-    if (!written) {
+    // Beside the instrument's other records, where it is found again later.
+    const QString folder = recordFolder.isEmpty() ? TemporaryFolder() : recordFolder;
+    const QString path = QDir(folder).filePath(InfoReportFileName(now));
+    if (!WriteFileAtomically(path, InfoReportText(readings))) {
         ReportError(services.log, services.prompts, ErrorSite{"btnSettingsReadInfo_Click", "frmMain", true},
-            FileAccessError, QStringLiteral("Path/File access error: the report could not be written to ")
-                + (path.isEmpty() ? TemporaryFolder() : path));
+            FileAccessError, QStringLiteral("Path/File access error: the report could not be written to ") + path);
         return {};
     }
     services.log.debugMessage(QStringLiteral("Information report written to ") + path, SessionLog::Detail);
+    observer.statusText(1, QStringLiteral("Information report saved to '%1'.").arg(QDir::toNativeSeparators(path)));
     if (!services.prompts.openPath(path, Prompts::OpenVerb::Edit))
         services.prompts.message(Prompts::Icon::Information,
             QStringLiteral("No text editor could open the report; it is in ") + path);

@@ -3,6 +3,7 @@
 #include "instrument/EepromImage.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -41,11 +42,16 @@ QByteArray InfoReportText(const InfoReportReadings& readings);
 // bytes and the negatives byte (when read).
 QString AreaPeriodLine(const QByteArray& areaBytes, std::optional<int> ignoresNegatives);
 
-// Reads the report, writes it to a fresh ".txt" file in the temporary
-// folder and opens it for editing. Returns the file's path; empty when the
-// reading was cancelled or the file could not be written (reported through
-// the error path).
-QString ShowMoreInfo(InstrumentLink& link, Services& services, OperationObserver& observer, CancelToken& cancel);
+// "info-report-2026-12-12-153500.txt" for a report made at that local time.
+QString InfoReportFileName(const QDateTime& when);
+
+// Reads the report, writes it under a dated name into the instrument's
+// record folder (the temporary folder when it has none), says where in the
+// status bar and opens it for editing. Returns the file's path; empty when
+// the reading was cancelled or the file could not be written (reported
+// through the error path).
+QString ShowMoreInfo(InstrumentLink& link, Services& services, OperationObserver& observer, CancelToken& cancel,
+    const QString& recordFolder, const QDateTime& now);
 
 // Status panel 1 while the event logs are read (the cancel gesture's cue).
 inline const QString ReadingEventLogsText = QStringLiteral("Reading the event logs...");

@@ -29,13 +29,16 @@ Prompts::FileChoice Choice()
 Prompts::FileChoice ScheduleSaveChoice(const QDateTime& localNow)
 {
     Prompts::FileChoice choice = Choice();
+    choice.title = QStringLiteral("Save Schedule");
     choice.proposedName = ScheduleFile::ProposedName(localNow);
     return choice;
 }
 
 Prompts::FileChoice ScheduleOpenChoice()
 {
-    return Choice();
+    Prompts::FileChoice choice = Choice();
+    choice.title = QStringLiteral("Load Schedule");
+    return choice;
 }
 
 bool SaveScheduleFile(const SchedulePageModel& page, Services& services, const QString& path)

@@ -38,6 +38,9 @@ inline const QString Counter = QStringLiteral("Use loop counter...");
 inline const QString ParkSensor = QStringLiteral("Park sensor after sample");
 inline const QString ParkSensorTip =
     QStringLiteral("If enabled the instrument sensor will be 'parked' after each sample in a schedule.");
+// The simple view sets start, length and days for the user: said beside it.
+inline const QString SimpleViewNote =
+    QStringLiteral("Changing the frequency here makes the schedule run all day, every day.");
 inline const QString ToAdvanced = QStringLiteral("Advanced >");
 inline const QString ToSimple = QStringLiteral("< Simple");
 inline const QString Send = QStringLiteral("Use These Settings");

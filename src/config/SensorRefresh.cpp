@@ -39,6 +39,7 @@ constexpr int Retries = 5;
 
 const QString DoneText = RefreshingText + QStringLiteral(" [Done]");
 const QString CancelledText = QStringLiteral("Sensor refresh cancelled; the pump and valve settings are as they were.");
+const QString NotStartedText = QStringLiteral("Sensor refresh cancelled: nothing was sent to the instrument.");
 const QString RefreshedMessage = QStringLiteral("The sensor has been refreshed, disconnect from the instrument and "
                                                 "turn off for about an hour before using it again.");
 
@@ -111,6 +112,7 @@ public:
         }
         if (c_.services.prompts.askYesCancel(RefreshQuestion(parameters_)) != Prompts::Answer::Yes) {
             finish();
+            c_.observer.statusText(1, NotStartedText);
             return SensorRefreshOutcome::NotConfirmed;
         }
         c_.link.setCancelToken(&c_.cancel);

@@ -205,8 +205,10 @@ DataDumpResult ToggleDataDump(SettingsContext& c, bool enabledNow)
         ? c.services.prompts.askYesNo(SettingsMessages::DataDumpEnableQuestion, {}, Prompts::Icon::Exclamation,
               Prompts::Answer::No)
         : c.services.prompts.askYesNo(SettingsMessages::DataDumpDisableQuestion);
-    if (answer != Prompts::Answer::Yes)
+    if (answer != Prompts::Answer::Yes) {
+        Message(c, SettingsMessages::DataDumpNotChanged);
         return result;
+    }
     const QByteArray flag = tolviM::FlagByte(enable);
     if (!tolviM::WriteEeprom(c.link, c.services.log, EepromMap::DataDumpMode, flag, 0)) {
         c.services.log.debugMessage(QStringLiteral("The instrument did not confirm ")

@@ -101,4 +101,5 @@ inline const QString DataDumpEnabledBox = QStringLiteral(
 inline const QString DataDumpDisabledBox = QStringLiteral("Data Dump mode has been de-activated.");
 inline const QString DataDumpActivated = QStringLiteral("Data Dump mode activated.");
 inline const QString DataDumpDeactivated = QStringLiteral("Data Dump mode de-activated.");
+inline const QString DataDumpNotChanged = QStringLiteral("Data Dump mode not changed: nothing was sent to the instrument.");
 }

@@ -57,9 +57,9 @@ void SettingsPageModel::setRunTime(Unit u, int tenths)
     c.timeLabel = tenthsText(c.time);
 }
 
-void SettingsPageModel::selectSampleAtButtonPress(Prompts& prompts, const QString& title)
+void SettingsPageModel::selectSampleAtButtonPress(Prompts& prompts, const QString& title, const QString& warning)
 {
-    prompts.message(Prompts::Icon::Exclamation, SettingsTexts::ButtonPressWarning, title);
+    prompts.message(Prompts::Icon::Exclamation, warning, title);
     sampleAtButtonPress = true;
 }
 
@@ -135,7 +135,7 @@ void SettingsPageModel::apply(const SettingsReading& r, Prompts& prompts, const 
     applyMode(Unit::Valve, info.ValveMode);
 
     if (info.SampleStart == 0)
-        selectSampleAtButtonPress(prompts, title);
+        selectSampleAtButtonPress(prompts, title, SettingsTexts::ButtonPressFoundWarning);
     else
         selectSampleAtTimeZero();
 

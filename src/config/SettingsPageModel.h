@@ -14,6 +14,10 @@ inline const QString NotShown = QStringLiteral("-");
 inline const QString ContinuousAlarm = QStringLiteral("Continuous");
 inline const QString ButtonPressWarning =
     QStringLiteral("This is not the recommended 'Pump/Valve' setting and may lead to unexpected results.");
+// The same warning when the instrument's own setting is read: it says why it appears unasked.
+inline const QString ButtonPressFoundWarning =
+    QStringLiteral("This instrument is set to sample on the button press (Settings page, Pump/Valve timing). ")
+    + ButtonPressWarning;
 inline const QString ShowAdvanced = QStringLiteral("Show Advanced Settings");
 inline const QString HideAdvanced = QStringLiteral("Hide Advanced Settings");
 inline const QString EnableDataDump = QStringLiteral("Enable Data Dump");
@@ -136,8 +140,10 @@ public:
     void selectRunMode(Unit unit, RunMode mode);
     void setDelta(Unit unit, int tenths);
     void setRunTime(Unit unit, int tenths);
-    // "Sample on Button Press" warns that it is not the recommended setting.
-    void selectSampleAtButtonPress(Prompts& prompts, const QString& title = {});
+    // "Sample on Button Press" warns that it is not the recommended setting
+    // (with warning, when the instrument's setting was read rather than chosen).
+    void selectSampleAtButtonPress(Prompts& prompts, const QString& title = {},
+        const QString& warning = SettingsTexts::ButtonPressWarning);
     void selectSampleAtTimeZero() { sampleAtButtonPress = false; }
     void setAlarmEnabled(bool on) { alarmEnabled = on; }
     void setAlarmDriveHigh(bool high) { alarmDriveHigh = high; }

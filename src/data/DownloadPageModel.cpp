@@ -7,26 +7,27 @@
 #include "shell/Prompts.h"
 
 #include <QDir>
+#include "data/MemoryUsedText.h"
+
 #include <algorithm>
 #include <cmath>
 
-DownloadPageModel::DownloadPageModel(const DataFileSettings& settings, QLocale locale)
-    : settings_(settings), locale_(std::move(locale))
+DownloadPageModel::DownloadPageModel(const DataFileSettings& settings)
+    : settings_(settings)
 {
 }
 
 void DownloadPageModel::updateDownloadPage(int slotsUsed, int slotsTotal)
 {
     const int free = slotsTotal - slotsUsed;
-    gauge.usedLabel = QStringLiteral("Used : ") + QString::number(slotsUsed);
-    gauge.freeLabel = QStringLiteral("Free : ") + QString::number(free);
-    gauge.maxLabel = QStringLiteral("Max : ") + QString::number(slotsTotal);
+    gauge.usedLabel = QStringLiteral("Used: ") + QString::number(slotsUsed);
+    gauge.freeLabel = QStringLiteral("Free: ") + QString::number(free);
+    gauge.maxLabel = QStringLiteral("Max: ") + QString::number(slotsTotal);
     if (slotsTotal != 0) {
         const double freeShare = double(free) / slotsTotal;
         const auto toByte = [](double v) { return std::clamp(static_cast<int>(std::lround(v * 255)), 0, 255); };
         gauge.colour = {toByte(1 - freeShare), toByte(freeShare), 0};
-        gauge.memoryPanel = QStringLiteral("Memory Used:")
-            + FormatNumber(double(slotsUsed) / slotsTotal, QStringLiteral("0%"), locale_);
+        gauge.memoryPanel = MemoryUsedText(slotsUsed, slotsTotal);
     }
     slider.fitTo(slotsUsed);
     memoryButtonsEnabled = slotsTotal == 0 || slotsUsed > 0;

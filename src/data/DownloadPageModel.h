@@ -15,9 +15,9 @@ class Prompts;
 // when empty, red when full) and the memory-use text of status panel 4.
 struct MemoryGauge {
     struct Rgb { int red = 0, green = 255, blue = 0; };
-    QString usedLabel = QStringLiteral("Used : 0");
-    QString freeLabel = QStringLiteral("Free : 0");
-    QString maxLabel = QStringLiteral("Max : 0");
+    QString usedLabel = QStringLiteral("Used: 0");
+    QString freeLabel = QStringLiteral("Free: 0");
+    QString maxLabel = QStringLiteral("Max: 0");
     Rgb colour;
     QString memoryPanel;           // empty until a capacity is known
 };
@@ -40,7 +40,7 @@ enum class FilterOptionFrame { AllData, Schedules, Dates, Concentrations };
 // the page's controls make goes through here; the window redraws from it.
 class DownloadPageModel {
 public:
-    explicit DownloadPageModel(const DataFileSettings& settings, QLocale locale = QLocale::system());
+    explicit DownloadPageModel(const DataFileSettings& settings);
 
     MemoryGauge gauge;
     MemoryRangeSlider slider;
@@ -110,5 +110,4 @@ public:
 private:
     void setSingleColumnValue(SingleColumnBox::Value value);
     const DataFileSettings& settings_;
-    QLocale locale_;
 };

@@ -165,7 +165,8 @@ private:
     {
         const long pauseSeconds = std::lround(plan_.requested * kPauseSecondsPerSlot);
         log_.debugMessage(QStringLiteral("Pausing schedule for %1s...").arg(pauseSeconds), SessionLog::Detail);
-        if (!tolviM::PauseSchedule(c_.link, budget_, int(pauseSeconds))) {
+        paused_ = tolviM::PauseSchedule(c_.link, budget_, int(pauseSeconds));
+        if (!paused_) {
             log_.debugMessage(QStringLiteral("Couldn't pause the schedule?"), SessionLog::Problem);
             budget_ = tolviM::RetryBudget{kRetryBudget};
         }
@@ -319,7 +320,13 @@ private:
         if (stoppedAnswering_)
             budget_.left = 0;
         if (!tolviM::ResumeSchedule(c_.link, budget_))
-            log_.debugMessage(QStringLiteral("Couldn't unpause the schedule?"), SessionLog::Problem);
+            scheduleNotResumed();
+    }
+
+    void scheduleNotResumed()
+    {
+        log_.debugMessage(QStringLiteral("Couldn't unpause the schedule?"), SessionLog::Problem);
+        c_.report.scheduleLeftPaused = paused_;
     }
 
     void logDone()
@@ -378,7 +385,7 @@ private:
             tolviM::StopStream(c_.link);
         tolviM::RetryBudget once{0};
         if (!tolviM::ResumeSchedule(c_.link, once))
-            log_.debugMessage(QStringLiteral("Couldn't unpause the schedule?"), SessionLog::Problem);
+            scheduleNotResumed();
         c_.observer.statusText(1, status);
         c_.table.clear();
         c_.observer.progress(0);
@@ -425,6 +432,7 @@ private:
     SessionLog& log_;
     Plan plan_;
     std::vector<bool> received_;    // table indexes stored or tried singly
+    bool paused_ = false;           // the instrument acknowledged the schedule's pause
     bool stoppedAnswering_ = false; // the check pass found the instrument gone
     bool streamStopped_ = false;    // stopped after an unanswered memory read, nothing answered since
     bool outOfTime_ = false;        // the check pass used up its bound

@@ -35,7 +35,13 @@ struct DownloadReport {
     // stopped answering"; empty when the download completed, found the
     // memory empty or was cancelled by the user.
     QString message;
+    // The schedule paused for the download did not answer its resume.
+    bool scheduleLeftPaused = false;
 };
+
+// What the user is told when the schedule could not be resumed.
+inline const QString ScheduleLeftPausedText =
+    QStringLiteral("The instrument's schedule may still be paused: reconnect and press Start Schedule.");
 
 struct DownloadContext {
     Services& services;

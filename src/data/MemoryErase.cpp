@@ -66,12 +66,15 @@ std::optional<int> erase(EraseContext& c, const EraseRequest& request, EraseOutc
                    Prompts::Answer::Cancel)
             == Prompts::Answer::Ok;
     };
-    if (!confirmed(request.question))
+    if (!confirmed(request.question)) {
+        c.observer.statusText(1, EraseCancelledText);
         return std::nullopt;
+    }
     if (c.countNotDownloaded) {
         const int notDownloaded = c.countNotDownloaded(request.first, request.last);
         if (notDownloaded > 0 && !confirmed(NotDownloadedQuestion(notDownloaded))) {
             c.services.log.debugMessage(QStringLiteral("Erase of slots not downloaded cancelled."), SessionLog::Info);
+            c.observer.statusText(1, EraseCancelledText);
             return std::nullopt;
         }
     }

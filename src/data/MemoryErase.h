@@ -34,6 +34,9 @@ enum class EraseOutcome {
     NothingToErase,// a portion without slots to erase: said so, nothing asked or sent
 };
 
+// Said in the status bar when a confirmation is cancelled.
+inline const QString EraseCancelledText = QStringLiteral("Erase cancelled: nothing was changed.");
+
 // The confirmations name the slots they erase and default to Cancel.
 EraseOutcome EraseAllMemory(EraseContext& context);
 // The first selLength slots (the count the request carries; selStart is the

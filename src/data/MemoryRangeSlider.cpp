@@ -139,3 +139,22 @@ void MemoryRangeSlider::fitTo(int slotsUsed)
     dropSelection();
     visible = false;
 }
+
+namespace {
+const QString SelectFirstTip = QStringLiteral(
+    "Select a portion of memory first: hold SHIFT while dragging the slider (or press SHIFT and the arrow keys).");
+}
+
+QString MemoryRangeSlider::downloadTip() const
+{
+    return downloadEnabled ? QStringLiteral("The selected data saved on the instrument will be downloaded into memory.")
+                           : SelectFirstTip;
+}
+
+QString MemoryRangeSlider::eraseTip() const
+{
+    if (eraseEnabled)
+        return QStringLiteral("All the selected data saved on the instrument will be erased. You may only erase from "
+                              "the first entry.");
+    return SelectFirstTip + QStringLiteral(" An erase starts at the first slot.");
+}

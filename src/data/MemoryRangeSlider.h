@@ -31,6 +31,11 @@ public:
         QStringLiteral("No portion of memory is selected: hold SHIFT while dragging the slider (or press SHIFT and "
                        "the arrow keys) to select the slots.");
 
+    // The portion buttons' tooltips: what a button does, or while it is
+    // greyed out, how to make a selection that enables it.
+    QString downloadTip() const;
+    QString eraseTip() const;
+
     // Pointer pressed: the left button with SHIFT starts a selection at the
     // thumb; anything else clears the selection and both portion buttons.
     void mouseDown(bool leftButton, bool shift);

@@ -2,10 +2,12 @@
 
 #include "instrument/DownloadTable.h"
 #include "instrument/InstrumentInfo.h"
+#include "instrument/SlotDecoder.h"
 #include "link/FirmwareFlags.h"
 #include "shell/TimeUnits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <tuple>
 
@@ -14,6 +16,9 @@ constexpr double kHeadroom = 0.05;             // share of the span left above t
 constexpr double kMgmFactorScale = 512.0;      // the instrument's factor counts in 1/512 mg/m^3 per ppm
 constexpr qint64 kLoneSampleMs = 30 * 60 * 1000; // time either side of a single sample
 constexpr double kClimateDefaultMax = 100.0;   // %rh scale when nothing is drawn
+constexpr int kMaxValueIntervals = 6;          // ticks a low chart still labels legibly
+const QString kTimeFormat = QStringLiteral("dd-MMM hh:mm");
+const QString kTimeFormatWithYear = QStringLiteral("dd-MMM-yyyy hh:mm");
 // A line is broken where samples are further apart than this many of their
 // usual spacings (the median spacing of the samples drawn).
 constexpr double kGapSpacings = 3.0;
@@ -37,21 +42,28 @@ struct Extent {
     }
 };
 
+// The range widened to whole ticks.
+ChartRange OnTicks(double min, double max)
+{
+    const double step = NiceTickStep(max - min, kMaxValueIntervals);
+    return {std::floor(min / step) * step, std::ceil(max / step) * step, step};
+}
+
 // Concentrations start at zero (or below, for a negative reading) and leave
-// headroom above the highest point or the alarm line.
+// headroom above the highest point or the alarm line, up to the next tick.
 ChartRange ConcentrationRange(Extent e)
 {
     e.add(0.0);
     const double span = e.max - e.min;
-    return span > 0 ? ChartRange{e.min, e.max + span * kHeadroom} : ChartRange{e.min, e.min + 1};
+    return span > 0 ? OnTicks(e.min, e.max + span * kHeadroom) : OnTicks(e.min, e.min + 1);
 }
 
 ChartRange ClimateRange(const Extent& e)
 {
     if (!e.any)
-        return {0, kClimateDefaultMax};
+        return OnTicks(0, kClimateDefaultMax);
     const double pad = std::max((e.max - e.min) * kHeadroom, 1.0);
-    return {e.min - pad, e.max + pad};
+    return OnTicks(e.min - pad, e.max + pad);
 }
 
 // kGapSpacings times the median spacing of the times, 0 when there are
@@ -99,9 +111,31 @@ QList<QList<QPointF>> ReadingChart::segments(const QList<QPointF>& series) const
     return lines;
 }
 
+QString ReadingChart::timeFormat(int thisYear) const
+{
+    const int first = QDateTime::fromMSecsSinceEpoch(qint64(time.min)).date().year();
+    const int last = QDateTime::fromMSecsSinceEpoch(qint64(time.max)).date().year();
+    return first == last && first == thisYear ? kTimeFormat : kTimeFormatWithYear;
+}
+
+double NiceTickStep(double span, int maxIntervals)
+{
+    if (!(span > 0) || maxIntervals < 1)
+        return 1;
+    const double least = span / maxIntervals;
+    double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (;; power *= 10) {
+        for (const double mantissa : {1.0, 2.0, 2.5, 5.0}) {
+            // A step a rounding error short of the least one still fits.
+            if (mantissa * power >= least * (1 - 1e-9))
+                return mantissa * power;
+        }
+    }
+}
+
 QString UnitText(ConcentrationUnit unit)
 {
-    return unit == ConcentrationUnit::Ppm ? QStringLiteral("ppm") : QStringLiteral("mg/m^3");
+    return unit == ConcentrationUnit::Ppm ? QStringLiteral("ppm") : QStringLiteral("mg/m\u00B3");
 }
 
 namespace {
@@ -247,7 +281,11 @@ void ReadingChartModel::rebuild()
     std::vector<size_t> kept;   // indexes into the source
     kept.reserve(source_.slots.size());
     for (size_t i = 0; i < source_.slots.size(); ++i) {
-        if (filter_.keeps(source_.slots[i]))
+        if (!filter_.keeps(source_.slots[i]))
+            continue;
+        if (!tolviM::HasValidTime(source_.slots[i]))
+            ++c.untimedLeftOut;
+        else
             kept.push_back(i);
     }
     // Table order is usually time order; a clock set back in between is not.
@@ -278,6 +316,8 @@ void ReadingChartModel::rebuild()
     c.countText = withReading == c.slotsShown
         ? QStringLiteral("%1 samples").arg(c.slotsShown)
         : QStringLiteral("%1 of %2 samples have a reading").arg(withReading).arg(c.slotsShown);
+    if (c.untimedLeftOut > 0)
+        c.countText += QStringLiteral("; %1 without a valid time not drawn").arg(c.untimedLeftOut);
 
     // The alarm compares ppm; in mg/m^3 it is a single line only when the
     // conversion does not follow each sample's temperature.
@@ -309,7 +349,7 @@ void ReadingChartModel::rebuild()
                             : QStringLiteral("Data Downloaded from ") + source_.serialNumber + QLatin1Char('.');
     // Short axis titles fit a low chart; the legend names the series.
     c.concentrationTitle = UnitText(c.unit);
-    c.climateTitle = QStringLiteral("oC, %rh");
+    c.climateTitle = QStringLiteral("\u00B0C, %rh");
     chart_ = std::move(c);
     ++revision_;
 }

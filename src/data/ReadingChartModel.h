@@ -58,6 +58,9 @@ enum class ConcentrationUnit { Ppm, MgPerCubicMetre };
 struct ChartRange {
     double min = 0;
     double max = 1;
+    // The value axis's tick spacing: 1, 2, 2.5 or 5 times a power of ten,
+    // with min and max on ticks. 0: the axis chooses (the time axis).
+    double tick = 0;
 };
 
 // The chart as numbers: x is the sample time in milliseconds since 1970 UTC,
@@ -70,8 +73,12 @@ struct ReadingChart {
     QList<QPointF> humidity;
     std::optional<double> alarmLevel;    // in the chart's unit
     QString alarmName;                   // the legend entry of the alarm line
-    int slotsShown = 0;                  // slots the filter kept that have a time
-    // "158 samples", or "150 of 158 samples have a reading" when some have none.
+    int slotsShown = 0;                  // slots the filter kept that have a valid time
+    // Kept slots whose time stamp is the instrument's floor (its clock was
+    // not set): they have no place on a time axis and are left out.
+    int untimedLeftOut = 0;
+    // "158 samples", or "150 of 158 samples have a reading" when some have
+    // none, and "3 without a valid time not drawn" when some were left out.
     QString countText;
     ChartRange time;
     ChartRange concentrationRange;
@@ -88,7 +95,14 @@ struct ReadingChart {
     // A series cut where its points lie further apart than gapMs: the lines
     // a view draws, each in time order.
     QList<QList<QPointF>> segments(const QList<QPointF>& series) const;
+    // The time axis's label format: with the year when the samples span
+    // more than one year or are not of thisYear.
+    QString timeFormat(int thisYear) const;
 };
+
+// The tick spacing for a value axis over span: the smallest of 1, 2, 2.5
+// and 5 times a power of ten that needs at most maxIntervals ticks.
+double NiceTickStep(double span, int maxIntervals);
 
 // The chart of the Download page, without widgets: the downloaded readings
 // that the last tested filter keeps, in ppm or in mg/m^3 (offered where the
@@ -130,4 +144,5 @@ private:
     int revision_ = 0;
 };
 
+// "ppm" or "mg/m³".
 QString UnitText(ConcentrationUnit unit);

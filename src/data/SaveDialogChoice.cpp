@@ -55,6 +55,7 @@ Prompts::FileChoice SaveDialogChoice::delimitedFile(const QString& storedDelimit
     const QDateTime& localNow)
 {
     Prompts::FileChoice choice;
+    choice.title = QStringLiteral("Save Data");
     choice.filters = {QStringLiteral("CSV (comma) (*.csv)"), QStringLiteral("CSV (semi-colon) (*.csv)"),
         QStringLiteral("Text (tab) (*.txt)"), QStringLiteral("Text (space) (*.txt)")};
     const int type = preselectedType(storedDelimiter, locale);
@@ -68,6 +69,7 @@ Prompts::FileChoice SaveDialogChoice::delimitedFile(const QString& storedDelimit
 Prompts::FileChoice SaveDialogChoice::plotScript(const QDateTime& localNow)
 {
     Prompts::FileChoice choice;
+    choice.title = QStringLiteral("Save Plot Script");
     choice.filters = {QStringLiteral("gnuplot script (*.plt)"), QStringLiteral("All files (*.*)")};
     choice.selectedFilter = 0;
     choice.proposedName = proposedName(localNow);
@@ -78,7 +80,7 @@ Prompts::FileChoice SaveDialogChoice::plotScript(const QDateTime& localNow)
 Prompts::FileChoice SaveDialogChoice::chartImage(const QDateTime& localNow)
 {
     Prompts::FileChoice choice;
-    choice.title = QStringLiteral("Save Chart as PNG");
+    choice.title = QStringLiteral("Save Chart");
     choice.filters = {QStringLiteral("PNG image (*.png)")};
     choice.selectedFilter = 0;
     choice.proposedName = proposedName(localNow);

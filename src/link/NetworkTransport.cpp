@@ -32,6 +32,13 @@ void NetworkTransport::onError(int error)
     errorState_ = error == QAbstractSocket::RemoteHostClosedError ? Closing : Error;
     refused_ = error == QAbstractSocket::ConnectionRefusedError;
     log_.debugMessage(QStringLiteral("[NET] ") + lastError_, SessionLog::Problem);
+    connectionEnded();
+}
+
+void NetworkTransport::connectionEnded()
+{
+    if (connected_.exchange(false) && lostHandler_)
+        lostHandler_();
 }
 
 bool NetworkTransport::connectToBridge(const QString& host, int port, int timeoutMs)
@@ -54,6 +61,8 @@ int NetworkTransport::connectTo(const QString& host, quint16 port, int timeoutMs
         socketThread_ = QThread::currentThread();
         QObject::connect(socket_, &QAbstractSocket::errorOccurred, socket_,
             [this](QAbstractSocket::SocketError error) { onError(error); }, Qt::DirectConnection);
+        QObject::connect(socket_, &QAbstractSocket::disconnected, socket_, [this] { connectionEnded(); },
+            Qt::DirectConnection);
     }
     remoteHost_ = host;
     remotePort_ = port;
@@ -66,11 +75,14 @@ int NetworkTransport::connectTo(const QString& host, quint16 port, int timeoutMs
         errorState_ = Error;
         log_.debugMessage(QStringLiteral("[NET] ") + lastError_, SessionLog::Problem);
     }
-    return refreshState();
+    const int state = refreshState();
+    connected_ = state == Connected;
+    return state;
 }
 
 void NetworkTransport::close()
 {
+    connected_ = false;   // a close of our own is no lost connection
     if (QTcpSocket* s = ownSocket())
         s->abort();
     else if (socket_)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QTcpSocket;
 class QThread;
@@ -77,6 +78,12 @@ public:
     WaitResult waitReadable(const QDeadlineTimer& deadline, const WakeUp* wake) override;
     void discardInput() override;
 
+    // Called on the socket's thread when a connection that was made ends
+    // without close(): the bridge closed it or the network failed. Noticed
+    // by an exchange's wait or, between exchanges, by that thread's event
+    // loop, so an idle link learns of it at once too.
+    void setConnectionLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
+
     // The description of the last socket error (empty when none).
     QString lastErrorText() const { return lastError_; }
     // The last connection attempt was refused by the far end (nothing listens there).
@@ -86,6 +93,8 @@ private:
     // The socket when called on its own thread, else null.
     QTcpSocket* ownSocket() const;
     void onError(int error);
+    // The connection ended without close(): said once to the handler.
+    void connectionEnded();
     int refreshState();
 
     SessionLog& log_;
@@ -97,4 +106,6 @@ private:
     int errorState_ = Closed;             // Closing or Error after a failure, else Closed
     bool refused_ = false;
     std::atomic<int> lastState_{Closed};  // for callers on other threads
+    std::atomic<bool> connected_{false};  // made and not yet ended or closed
+    std::function<void()> lostHandler_;
 };

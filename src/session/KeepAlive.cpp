@@ -1,6 +1,7 @@
 #include "KeepAlive.h"
 
 #include "ConnectionControl.h"
+#include "data/MemoryUsedText.h"
 #include "instrument/Clock.h"
 #include "instrument/InstrumentInfo.h"
 #include "instrument/SampleMemory.h"
@@ -26,13 +27,6 @@ QString ScheduleStateText(const InstrumentInfo& info)
     return ScheduleStateText(info.ScheduleEnabled, info.ScheduleRunning);
 }
 
-QString MemoryUsedText(const InstrumentInfo& info)
-{
-    if (info.SlotsTotal == 0)
-        return {};
-    return QStringLiteral("Memory Used:") + FormatNumber(double(info.SlotsUsed) / info.SlotsTotal, QStringLiteral("0%"));
-}
-
 KeepAliveOutcome KeepAliveTick(ConnectionContext& c, const QDateTime& now)
 {
     KeepAliveOutcome outcome;
@@ -52,7 +46,7 @@ KeepAliveOutcome KeepAliveTick(ConnectionContext& c, const QDateTime& now)
         outcome.kind = KeepAliveOutcome::Kind::Answered;
         InstrumentInfo& info = c.info;
         tolviM::GetFRAMDetails(c.link, c.services, info);
-        outcome.memoryText = MemoryUsedText(info);
+        outcome.memoryText = MemoryUsedText(info.SlotsUsed, info.SlotsTotal);
         tolviM::GetScheduleDetails(c.link, c.services, info);
         outcome.scheduleText = ScheduleStateText(info);
         tolviM::GetRTCDetails(c.link, c.services, info);

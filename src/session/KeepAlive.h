@@ -21,9 +21,6 @@ double IdleSeconds(const QDateTime& lastCommsAt, const QDateTime& now);
 
 // "Schedule: Running", "Schedule: Enabled" or "Schedule: Disabled".
 QString ScheduleStateText(const InstrumentInfo& info);
-// "Memory Used:" + slots used of the total as a percentage; empty when the
-// capacity is unknown.
-QString MemoryUsedText(const InstrumentInfo& info);
 
 struct KeepAliveOutcome {
     enum class Kind { Idle, Answered, Lost };

@@ -1,9 +1,11 @@
 #include "MainModel.h"
 
+#include "data/MemoryUsedText.h"
 #include "link/SettingsStore.h"
 #include "session/InstrumentIdentity.h"
 #include "session/InstrumentSession.h"
 #include "session/KeepAlive.h"
+#include "shell/PerUserSettings.h"
 #include "shell/Prompts.h"
 #include "shell/Services.h"
 #include "shell/SessionLog.h"
@@ -12,7 +14,10 @@ namespace {
 
 const QString ScheduleBlank = QStringLiteral("Schedule:");
 const QString ClockBlank = QStringLiteral("Clock Error:");
-const QString MemoryBlank = QStringLiteral("Memory Used:");
+// Where the serial port of the last connection is kept between runs.
+const QString RememberedPortSection = QStringLiteral("Connection");
+const QString RememberedPortKey = QStringLiteral("SerialPort");
+const QString ScheduleUnknownText = QStringLiteral("Schedule: ???");
 
 template <typename T>
 bool assign(QMutex& mutex, T& field, const T& value)
@@ -32,7 +37,15 @@ MainModel::MainModel(InstrumentSession& session, RemoteMemory remote, QObject* p
     panels_[StatusPanel::Message - 1] = SelectPortText;
     panels_[StatusPanel::Clock - 1] = ClockBlank;
     panels_[StatusPanel::Schedule - 1] = ScheduleBlank;
-    panels_[StatusPanel::Memory - 1] = MemoryBlank;
+    panels_[StatusPanel::Memory - 1] = MemoryUsedBlank;
+    // The socket's thread notices the end; the model says it on its own thread.
+    session_.link().network().setConnectionLostHandler(
+        [this] { QMetaObject::invokeMethod(this, &MainModel::bridgeClosed, Qt::QueuedConnection); });
+}
+
+MainModel::~MainModel()
+{
+    session_.link().network().setConnectionLostHandler({});
 }
 
 MainModel::RemoteMemory MainModel::settingsFileMemory(const QString& userFile)
@@ -148,7 +161,15 @@ void MainModel::recordReadAgain()
 
 void MainModel::rescanPorts()
 {
-    setPortList(session_.scanPorts());
+    PortList list = session_.scanPorts();
+    // The serial port of the last connection, of this run or an earlier one,
+    // is picked again while it is listed.
+    const int remembered =
+        session_.services().perUser.value(RememberedPortSection, RememberedPortKey, 0).toInt();
+    const qsizetype listed = remembered > 0 ? PortEntry::indexOf(list.entries, remembered) : -1;
+    if (listed >= 0 && list.editText == PortEntry::PleaseSelect)
+        list.editText = list.entries[listed];
+    setPortList(list);
 }
 
 void MainModel::closeLinkAndRescan()
@@ -224,6 +245,8 @@ void MainModel::connected(int port)
         QMutexLocker l(&mutex_);
         port_ = port;
     }
+    if (port > 0)
+        session_.services().perUser.setValue(RememberedPortSection, RememberedPortKey, port);
     Buttons b = buttons();
     b.selectPort = b.autoSelect = b.rescanPorts = b.useNetwork = false;
     setButtons(b);
@@ -237,7 +260,7 @@ void MainModel::connected(int port)
             const InstrumentInfo& info = session_.instrument();
             b.diagnose = b.pageTabs = true;
             Q_EMIT downloadsCleared();
-            const QString memory = MemoryUsedText(info);
+            const QString memory = MemoryUsedText(info.SlotsUsed, info.SlotsTotal);
             if (!memory.isEmpty())
                 setStatus(StatusPanel::Memory, memory);
             setStatus(StatusPanel::Schedule, ScheduleStateText(info));
@@ -295,6 +318,9 @@ void MainModel::reportLinkLost()
     Services& services = session_.services();
     setPicture(StatusPicture::Lost);
     setStatus(StatusPanel::Message, LinkLostText);
+    // Without the instrument its clock and schedule are not known any more.
+    setStatus(StatusPanel::Clock, ClockErrorUnknownText);
+    setStatus(StatusPanel::Schedule, ScheduleUnknownText);
     services.prompts.balloon(LinkLostText, services.appCaption, Prompts::Icon::Information, 1);
     setLinkState(LinkState::Lost);
 }
@@ -306,6 +332,15 @@ void MainModel::adapterUnplugged()
         return;
     session_.services().log.debugMessage(
         QStringLiteral("The device of COM") + QString::number(port) + QStringLiteral(" has gone."), SessionLog::Problem);
+    reportLinkLost();
+}
+
+void MainModel::bridgeClosed()
+{
+    if (linkState() != LinkState::Connected || !session_.link().useNetwork())
+        return;
+    session_.services().log.debugMessage(QStringLiteral("The network bridge closed the connection."),
+        SessionLog::Problem);
     reportLinkLost();
 }
 
@@ -349,7 +384,7 @@ void MainModel::disconnect()
     setStatus(StatusPanel::Message, SelectPortText);
     setStatus(StatusPanel::Schedule, ScheduleBlank);
     setStatus(StatusPanel::Clock, ClockBlank);
-    setStatus(StatusPanel::Memory, MemoryBlank);
+    setStatus(StatusPanel::Memory, MemoryUsedBlank);
     // Without an instrument its pages and actions are off, as before the
     // first connection, and nothing read from it stays on show.
     Buttons b;

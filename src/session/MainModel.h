@@ -66,6 +66,7 @@ public:
     static inline const QString ConnectingText = QStringLiteral("Please wait, connecting to instrument...");
 
     MainModel(InstrumentSession& session, RemoteMemory remote, QObject* parent = nullptr);
+    ~MainModel() override;
 
     // --- State (copies, any thread) ---
     QStringList portEntries() const;
@@ -117,6 +118,11 @@ public:
     // network bridge or when not connected. Talks to no instrument, so the
     // window calls it on its own thread, also while a procedure runs.
     void adapterUnplugged();
+    // The network bridge closed the connection (or the network failed): the
+    // same lost link at once, whether a procedure was running or the link
+    // was idle. Nothing over a serial port or when not connected. Called on
+    // the model's thread (the link's handler queues it there).
+    void bridgeClosed();
     // The record was read again by a procedure outside this model (the clock
     // after it was set): the identity shows that reading.
     void recordReadAgain();

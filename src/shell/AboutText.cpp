@@ -13,6 +13,8 @@ namespace {
 const QString ManualFileName = QStringLiteral("Tolvi-M Download Software Manual.pdf");
 // From <prefix>/bin to the installed shared files.
 const QString InstalledShareFolder = QStringLiteral("../share/tolvi");
+// From the build tree's program folder (build/ui) to the manual it builds (build/docs).
+const QString BuildTreeDocsFolder = QStringLiteral("../docs");
 }
 
 QString AboutText(const QString& programName, const QString& dataFolder)
@@ -32,8 +34,15 @@ QString ManualPath(const QString& appFolder)
 {
     const QDir app(appFolder);
     const QString beside = app.filePath(ManualFileName);
-    const QString installed = QDir::cleanPath(app.filePath(InstalledShareFolder + QLatin1Char('/') + ManualFileName));
-    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
-        return installed;
+    for (const QString& folder : {InstalledShareFolder, BuildTreeDocsFolder}) {
+        const QString candidate = QDir::cleanPath(app.filePath(folder + QLatin1Char('/') + ManualFileName));
+        if (!QFileInfo::exists(beside) && QFileInfo::exists(candidate))
+            return candidate;
+    }
     return beside;
+}
+
+QString DialogTitle(const QString& what)
+{
+    return QStringLiteral("Tolvi-M \u2013 ") + what;
 }

@@ -21,9 +21,9 @@ TEST(CalibrationCheck, NextWalksThroughTheFiveStepsAndBackToTheFirst)
     struct Step { int step; bool needsRead; const char* text; int progress; };
     const Step steps[] = {
         {1, true, "Checking instrument calibration gain & settings.\r\n", 0},
-        {2, false, "Sensor short is OK?", 50},
-        {3, false, "Running pump; running valve.", 75},
-        {4, false, "Calculating mean & stdDev.", 100},
+        {2, false, "Sensor short is OK?\r\nNot checked by this program: see to this step by hand.", 50},
+        {3, false, "Running pump; running valve.\r\nNot checked by this program: see to this step by hand.", 75},
+        {4, false, "Calculating mean & stdDev.\r\nNot checked by this program: see to this step by hand.", 100},
         {0, false, "Press 'Next' to continue.", 0},
     };
     for (const Step& s : steps) {
@@ -87,7 +87,8 @@ TEST(CalibrationCheck, ALateReadDoesNotLandOnAnotherStep)
     ASSERT_TRUE(model.next());
     model.next();
     model.calibrationRead(CalibrationReading{});
-    EXPECT_EQ(model.outputText(), QStringLiteral("Sensor short is OK?"));
+    EXPECT_EQ(model.outputText(),
+        QStringLiteral("Sensor short is OK?\r\nNot checked by this program: see to this step by hand."));
 }
 
 TEST(CalibrationCheck, ReadFromTheInstrument)

@@ -4,6 +4,7 @@
 #include "config/InfoReport.h"
 
 #include <QFile>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,12 +151,13 @@ TEST(InfoReport, ReportFromTheInstrumentMatchesTheExpectedFile)
     ScopedEnvironment zone("TZ", "UTC");
     ConfigRig rig;
     ASSERT_TRUE(rig.start(ReportScenario()));
-    const QString path = ShowMoreInfo(rig.link, rig.services, rig.observer, rig.cancel);
-    ASSERT_FALSE(path.isEmpty());
-    EXPECT_TRUE(path.endsWith(QStringLiteral(".txt")));
+    const QDateTime made(QDate(2026, 12, 12), QTime(15, 35, 0));
+    const QString path = ShowMoreInfo(rig.link, rig.services, rig.observer, rig.cancel, rig.info.RecordFolder, made);
+    // In the instrument's record folder under the time it was made, and said so.
+    EXPECT_EQ(path, QDir(rig.info.RecordFolder).filePath(QStringLiteral("info-report-2026-12-12-153500.txt")));
     EXPECT_EQ(rig.prompts.openedPaths, QStringList{path});
-    // The report is the only file left behind.
-    EXPECT_FALSE(QFile::exists(path.chopped(3) + QStringLiteral("tmp")));
+    EXPECT_EQ(rig.observer.panel1.last(),
+        QStringLiteral("Information report saved to '%1'.").arg(QDir::toNativeSeparators(path)));
 
     const QStringList actual = FileLines(path);
     const QStringList expected = FileLines(QStringLiteral(TOLVI_SOURCE_DIR "/tests/config/expected/info-report.txt"));
@@ -179,7 +181,10 @@ TEST(InfoReport, CancelStopsTheReadingAndWritesNothing)
         if (text.startsWith(ReadingEventLogsText + QStringLiteral(" 10%")))
             rig.cancel.request();
     };
-    EXPECT_TRUE(ShowMoreInfo(rig.link, rig.services, rig.observer, rig.cancel).isEmpty());
+    EXPECT_TRUE(
+        ShowMoreInfo(rig.link, rig.services, rig.observer, rig.cancel, rig.info.RecordFolder, QDateTime::currentDateTime())
+            .isEmpty());
+    EXPECT_TRUE(QDir(rig.info.RecordFolder).entryList({QStringLiteral("info-report-*")}).isEmpty());
     EXPECT_TRUE(rig.prompts.openedPaths.isEmpty());
     EXPECT_LT(rig.payloads().size(), 3 + 10);
 }

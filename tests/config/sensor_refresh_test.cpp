@@ -144,7 +144,9 @@ TEST(SensorRefresh, RefusalsAndUnconfirmedRunsSendNothing)
         } else {
             ASSERT_EQ(questions.size(), 1);
             EXPECT_TRUE(questions[0].contains(c.questionPart)) << questions[0].toStdString();
-            EXPECT_EQ(rig.observer.panel1, QStringList{QString()});   // the panel is cleared
+            // The panel says that nothing was done.
+            EXPECT_EQ(rig.observer.panel1.last(),
+                QStringLiteral("Sensor refresh cancelled: nothing was sent to the instrument."));
         }
         const QStringList shown = rig.prompts.texts_of(QStringLiteral("message"));
         if (c.shownPart.isEmpty()) {

@@ -142,6 +142,19 @@ TEST_P(SettingsActions, DataDumpAsksWritesAndFlipsTheCaption)
     EXPECT_EQ(shown[2].defaultButton, Prompts::Answer::Yes);
 }
 
+// Answering No changes nothing and says so where the user looks.
+TEST_P(SettingsActions, DataDumpAnsweredNoSaysNothingWasSent)
+{
+    ASSERT_TRUE(start());
+    rig.prompts.answers = {Prompts::Answer::No};
+    const DataDumpResult result = ToggleDataDump(rig.context, false);
+    EXPECT_EQ(result.outcome, SettingsOutcome::Refused);
+    EXPECT_FALSE(result.enabled);
+    EXPECT_TRUE(rig.payloads().isEmpty());
+    EXPECT_EQ(rig.panels.panels[1], QStringList{SettingsMessages::DataDumpNotChanged});
+    EXPECT_TRUE(rig.historyLines().isEmpty());
+}
+
 TEST_P(SettingsActions, ClockSetReadsBackAndMarksTheStateStale)
 {
     SimScenario s;

@@ -207,7 +207,8 @@ TEST(SettingsPageModel, ButtonPressWarnsAndWhatIsSentFollowsTheControls)
     SettingsReading r = BaseReading();
     r.info.SampleStart = 0;
     page.apply(r, prompts);
-    EXPECT_EQ(prompts.texts_of("message"), QStringList{SettingsTexts::ButtonPressWarning});
+    // Read from the instrument, the warning says where the setting comes from.
+    EXPECT_EQ(prompts.texts_of("message"), QStringList{SettingsTexts::ButtonPressFoundWarning});
     EXPECT_TRUE(page.sampleAtButtonPress);
     page.selectSampleAtTimeZero();
     page.setRunTime(Unit::Pump, 255);

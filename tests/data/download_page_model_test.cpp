@@ -16,7 +16,7 @@ struct PageFixture {
     QString userFile = tmp.file(QStringLiteral("user.txt"));
     bool created = WriteFileAtomically(userFile, QByteArray());
     DataFileSettings settings{userFile};
-    DownloadPageModel page{settings, english};
+    DownloadPageModel page{settings};
 };
 }
 
@@ -25,23 +25,23 @@ TEST(DownloadPage, GaugeLabelsColourAndMemoryPanel)
     PageFixture f;
     struct Case { int used, total; int red, green; const char* panel; };
     const Case cases[] = {
-        {0, 2048, 0, 255, "Memory Used:0%"},
-        {2048, 2048, 255, 0, "Memory Used:100%"},
-        {512, 2048, 64, 191, "Memory Used:25%"},
+        {0, 2048, 0, 255, "Memory used: 0 %"},
+        {2048, 2048, 255, 0, "Memory used: 100 %"},
+        {512, 2048, 64, 191, "Memory used: 25 %"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "used " << c.used << " of " << c.total);
         f.page.updateDownloadPage(c.used, c.total);
-        EXPECT_EQ(f.page.gauge.usedLabel, QStringLiteral("Used : %1").arg(c.used));
-        EXPECT_EQ(f.page.gauge.freeLabel, QStringLiteral("Free : %1").arg(c.total - c.used));
-        EXPECT_EQ(f.page.gauge.maxLabel, QStringLiteral("Max : %1").arg(c.total));
+        EXPECT_EQ(f.page.gauge.usedLabel, QStringLiteral("Used: %1").arg(c.used));
+        EXPECT_EQ(f.page.gauge.freeLabel, QStringLiteral("Free: %1").arg(c.total - c.used));
+        EXPECT_EQ(f.page.gauge.maxLabel, QStringLiteral("Max: %1").arg(c.total));
         EXPECT_EQ(f.page.gauge.colour.red, c.red) << c.used;
         EXPECT_EQ(f.page.gauge.colour.green, c.green) << c.used;
         EXPECT_EQ(f.page.gauge.memoryPanel, QString::fromLatin1(c.panel));
     }
     f.page.updateDownloadPage(5, 0); // no capacity known: colour and panel stay
-    EXPECT_EQ(f.page.gauge.memoryPanel, QStringLiteral("Memory Used:25%"));
-    EXPECT_EQ(f.page.gauge.freeLabel, QStringLiteral("Free : -5"));
+    EXPECT_EQ(f.page.gauge.memoryPanel, QStringLiteral("Memory used: 25 %"));
+    EXPECT_EQ(f.page.gauge.freeLabel, QStringLiteral("Free: -5"));
 }
 
 TEST(DownloadPage, SliderTicksAndVisibility)
@@ -242,6 +242,30 @@ TEST(DownloadPage, SelectionsOfOneSlotDownloadButDoNotErase)
     }
 }
 
+// A greyed portion button says how to enable it; an enabled one, what it does.
+TEST(DownloadPage, GreyedPortionButtonsTellHowToSelectAPortion)
+{
+    PageFixture f;
+    f.page.updateDownloadPage(300, 2048);
+    struct Case {
+        const char* name;
+        std::function<void(MemoryRangeSlider&)> select;
+        bool downloadHint;
+        bool eraseHint;
+    };
+    const Case cases[] = {
+        {"nothing selected", [](MemoryRangeSlider& s) { s.dropSelection(); }, true, true},
+        {"from the first slot", [](MemoryRangeSlider& s) { s.select(1, 9); }, false, false},
+        {"from slot 5", [](MemoryRangeSlider& s) { s.select(5, 9); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select(f.page.slider);
+        EXPECT_EQ(f.page.slider.downloadTip().contains(QStringLiteral("hold SHIFT while dragging")), c.downloadHint);
+        EXPECT_EQ(f.page.slider.eraseTip().contains(QStringLiteral("hold SHIFT while dragging")), c.eraseHint);
+    }
+}
+
 // A selection that reaches past the used slots (the memory shrank under it)
 // is dropped by the redraw.
 TEST(DownloadPage, ShrunkMemoryDropsASelectionPastItsEnd)
@@ -310,8 +334,8 @@ TEST(DownloadPage, InstrumentGoneClearsTheFigures)
     f.page.slider.select(1, 28);
     f.page.filterFrameVisible = true;
     f.page.instrumentGone();
-    EXPECT_EQ(f.page.gauge.usedLabel, QStringLiteral("Used : 0"));
-    EXPECT_EQ(f.page.gauge.maxLabel, QStringLiteral("Max : 0"));
+    EXPECT_EQ(f.page.gauge.usedLabel, QStringLiteral("Used: 0"));
+    EXPECT_EQ(f.page.gauge.maxLabel, QStringLiteral("Max: 0"));
     EXPECT_TRUE(f.page.gauge.memoryPanel.isEmpty());
     EXPECT_FALSE(f.page.slider.visible);
     EXPECT_FALSE(f.page.slider.downloadEnabled);

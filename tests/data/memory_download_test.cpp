@@ -206,6 +206,33 @@ TEST(MemoryDownload, UnansweredMemoryReadStopsItsStreamBeforeTheSingleReads)
     EXPECT_GE(pingAt, lastStreamedAt);
 }
 
+// A schedule paused for the download whose resume goes unanswered is said to
+// be possibly still paused; one that was never paused, or was resumed, is not.
+TEST(MemoryDownload, AScheduleThatCouldNotBeResumedIsReported)
+{
+    struct Case {
+        const char* name;
+        QList<SimFaultRule> noReply;
+        bool leftPaused;
+    };
+    const Case cases[] = {
+        {"resumed", {}, false},
+        {"resume unanswered", {SimFaultRule::on(QStringLiteral("A050000"))}, true},
+        {"never paused", {SimFaultRule::on(QStringLiteral("A05"))}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig rig;
+        rig.link.setTiming(QuickTiming());
+        SimScenario s = SimRig::scenario(12);
+        s.faults.noReply = c.noReply;
+        ASSERT_TRUE(rig.start(s));
+        DownloadContext context = rig.download();
+        EXPECT_EQ(DownloadAllMemory(context), DownloadOutcome::Completed);
+        EXPECT_EQ(context.report.scheduleLeftPaused, c.leftPaused);
+    }
+}
+
 // A portion of one slot has no bulk part: its slot is read singly, at once.
 TEST(MemoryDownload, OneSlotPortionIsReadSingly)
 {

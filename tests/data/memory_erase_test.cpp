@@ -90,11 +90,18 @@ TEST(MemoryErase, TextsCountWhatTheReplySaysWasErased)
 
 TEST(MemoryErase, RefusalsSendNothingAndChangeNothing)
 {
-    struct Case { const char* name; const char* userFile; std::optional<QString> password; Prompts::Answer answer; };
+    struct Case {
+        const char* name;
+        const char* userFile;
+        std::optional<QString> password;
+        Prompts::Answer answer;
+        QString status;   // panel 1 afterwards; empty: nothing said there
+    };
     const Case cases[] = {
-        {"confirmation cancelled", "[Password]\r\nValid=False\r\n", std::nullopt, Prompts::Answer::Cancel},
+        {"confirmation cancelled", "[Password]\r\nValid=False\r\n", std::nullopt, Prompts::Answer::Cancel,
+            EraseCancelledText},
         {"wrong password", "[Password]\r\nValid=True\r\nValue=0123456789abcdef0123456789abcdef\r\n",
-            QStringLiteral("guess"), Prompts::Answer::Ok},
+            QStringLiteral("guess"), Prompts::Answer::Ok, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name);
@@ -110,6 +117,7 @@ TEST(MemoryErase, RefusalsSendNothingAndChangeNothing)
         EXPECT_EQ(rig.table.count(), 10) << c.name;
         EXPECT_EQ(rig.info.SlotsUsed, 10) << c.name;
         EXPECT_TRUE(rig.historyLines().isEmpty()) << c.name;
+        EXPECT_EQ(rig.observer.panel1.value(0), c.status);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/DownloadPageModel.h"
 #include "data/ReadingChartModel.h"
 #include "instrument/InstrumentInfo.h"
+#include "instrument/SlotDecoder.h"
 #include "link/FirmwareFlags.h"
 #include "shell/TextFile.h"
 
@@ -195,7 +196,7 @@ TEST(ReadingChart, MgPerCubicMetreOnlyWhereTheFormatWritesThatColumn)
         EXPECT_EQ(chart.unit, c.drawn);
         EXPECT_EQ(model.mgmOffered(), c.format != DataFormat::PlotScript);
         const bool mgm = c.drawn == ConcentrationUnit::MgPerCubicMetre;
-        EXPECT_EQ(chart.concentrationTitle, mgm ? "mg/m^3" : "ppm");
+        EXPECT_EQ(chart.concentrationTitle, mgm ? QStringLiteral("mg/m\u00B3") : QStringLiteral("ppm"));
         ASSERT_EQ(chart.concentration.size(), 5);
         // The slot fixtures keep mg/m^3 at 1.2 times the reading.
         EXPECT_FLOAT_EQ(float(chart.concentration[1].y()), mgm ? 0.2f * 1.2f : 0.2f);
@@ -215,7 +216,7 @@ TEST(ReadingChart, AlarmLevelIsALineInTheChartsUnit)
     const Case cases[] = {
         {"off", false, false, ConcentrationUnit::Ppm, std::nullopt, ""},
         {"ppm", true, false, ConcentrationUnit::Ppm, 1.5, "Alarm over 1.50 ppm"},
-        {"fixed factor 640/512", true, true, ConcentrationUnit::MgPerCubicMetre, 1.875, "Alarm over 1.88 mg/m^3"},
+        {"fixed factor 640/512", true, true, ConcentrationUnit::MgPerCubicMetre, 1.875, QStringLiteral("Alarm over 1.88 mg/m\u00B3")},
         // The conversion follows each sample's temperature: no single line.
         {"dynamic conversion", true, false, ConcentrationUnit::MgPerCubicMetre, std::nullopt, ""},
     };
@@ -265,9 +266,10 @@ TEST(ReadingChart, RangesCoverThePointsWithHeadroom)
     ReadingChart chart = model.chart();
     EXPECT_EQ(chart.time.min, Ms(hour(-1)));
     EXPECT_EQ(chart.time.max, Ms(hour(6)));
+    // Up to 1.2 ppm with headroom: 0 to 1.5 in ticks of 0.25.
     EXPECT_EQ(chart.concentrationRange.min, 0);
-    EXPECT_GT(chart.concentrationRange.max, 1.2);
-    EXPECT_LT(chart.concentrationRange.max, 1.3);
+    EXPECT_EQ(chart.concentrationRange.max, 1.5);
+    EXPECT_EQ(chart.concentrationRange.tick, 0.25);
     EXPECT_TRUE(chart.temperature.isEmpty()) << "second axis off";
 
     model.setClimateShown(true);
@@ -286,6 +288,72 @@ TEST(ReadingChart, RangesCoverThePointsWithHeadroom)
     chart = model.chart();
     EXPECT_EQ(chart.time.max - chart.time.min, 3600.0 * 1000);
     EXPECT_EQ(chart.concentration.size(), 1);
+}
+
+// Ticks at 1, 2, 2.5 or 5 times a power of ten, never more than six
+// intervals, so the labels read 0, 10, 20 ... rather than 14.8, 29.6 ...
+TEST(ReadingChart, ValueAxesTickAtRoundValues)
+{
+    struct Case {
+        const char* name;
+        double span;
+        double step;
+    };
+    const Case cases[] = {
+        {"tenths", 0.55, 0.1},
+        {"a quarter", 1.26, 0.25},
+        {"fives", 25, 5},
+        {"just over sixty", 62.16, 20},
+        {"exactly sixty", 60, 10},
+        {"twos in thousands", 11000, 2000},
+        {"fifties", 210, 50},
+        {"nothing to span", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(NiceTickStep(c.span, 6), c.step);
+    }
+}
+
+// The time axis names the year where "dd-MMM" alone would mislead.
+TEST(ReadingChart, TheTimeAxisShowsTheYearWhenItIsNotThisOne)
+{
+    struct Case {
+        const char* name;
+        QDateTime first, last;
+        int thisYear;
+        const char* format;
+    };
+    const QDateTime newYearsEve(QDate(2025, 12, 31), QTime(22, 0));
+    const Case cases[] = {
+        {"this year", kFirst, kFirst.addDays(3), 2026, "dd-MMM hh:mm"},
+        {"last year", kFirst, kFirst.addDays(3), 2027, "dd-MMM-yyyy hh:mm"},
+        {"across new year", newYearsEve, newYearsEve.addSecs(4 * 3600), 2026, "dd-MMM-yyyy hh:mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingChartModel model;
+        model.setSource(ChartSource::of(table({slot(0.2f, c.first), slot(0.4f, c.last)}), {}, {}));
+        model.setFilter(FilterFor(DataFormat::AllDayMonthName));
+        EXPECT_EQ(model.chart().timeFormat(c.thisYear), QString::fromLatin1(c.format));
+    }
+}
+
+// A sample stamped with the instrument's floor time (its clock was never
+// set) has no place on the time axis: it is left out and counted, and the
+// axis stays on the other samples' days instead of reaching back to 2008.
+TEST(ReadingChart, SamplesWithoutAValidTimeAreLeftOutWithANote)
+{
+    SlotRecord untimed = slot(0.9f);
+    setTime(untimed, QDateTime::fromSecsSinceEpoch(tolviM::EarliestSlotTime, Qt::UTC));
+    ReadingChartModel model;
+    model.setSource(ChartSource::of(table({untimed, slot(0.2f, hour(0)), slot(0.4f, hour(1))}), {}, {}));
+    model.setFilter(FilterFor(DataFormat::AllDayMonthName));
+    const ReadingChart& chart = model.chart();
+    EXPECT_EQ(chart.concentration.size(), 2);
+    EXPECT_EQ(chart.untimedLeftOut, 1);
+    EXPECT_EQ(chart.time.min, Ms(hour(0)));
+    EXPECT_EQ(chart.countText, QStringLiteral("2 samples; 1 without a valid time not drawn"));
 }
 
 TEST(ReadingChart, NothingToDrawStillGivesAxes)
@@ -327,7 +395,7 @@ TEST(ReadingChart, FollowsThePagesFilterAndDroppedData)
     const QString userFile = tmp.file(QStringLiteral("user.txt"));
     ASSERT_TRUE(WriteFileAtomically(userFile, QByteArray()));
     DataFileSettings settings{userFile};
-    DownloadPageModel page{settings, english};
+    DownloadPageModel page{settings};
     const DownloadTable downloaded = SampleTable();
 
     page.chart.setSource(SampleSource());

@@ -80,7 +80,7 @@ TEST(Connection, AutoConnectPassesSeparatorsAndADeadPortThenRecordsTheInstrument
     EXPECT_TRUE(rig.model->keepAliveEnabled());
     EXPECT_EQ(rig.model->trayMenu(), (MainModel::TrayMenu{false, true, true, true}));
     EXPECT_EQ(rig.model->statusPanel(3), QStringLiteral("Schedule: Disabled"));
-    EXPECT_TRUE(rig.model->statusPanel(4).startsWith(QStringLiteral("Memory Used:")));
+    EXPECT_TRUE(rig.model->statusPanel(4).startsWith(QStringLiteral("Memory used:")));
     const QString identity = rig.model->instrumentIdentity();
     EXPECT_TRUE(identity.startsWith(QStringLiteral("Serial number: 10234F\nFirmware: V2.31\n"))) << identity.toStdString();
     EXPECT_TRUE(identity.contains(QStringLiteral("\nMemory: "))) << identity.toStdString();
@@ -94,7 +94,7 @@ TEST(Connection, AutoConnectPassesSeparatorsAndADeadPortThenRecordsTheInstrument
     EXPECT_EQ(rig.model->statusPanel(1), MainModel::SelectPortText);
     EXPECT_EQ(rig.model->statusPanel(2), QStringLiteral("Clock Error:"));
     EXPECT_EQ(rig.model->statusPanel(3), QStringLiteral("Schedule:"));
-    EXPECT_EQ(rig.model->statusPanel(4), QStringLiteral("Memory Used:"));
+    EXPECT_EQ(rig.model->statusPanel(4), QStringLiteral("Memory used:"));
     // As before the first connection: connect buttons on, the instrument's
     // pages and service buttons off, its identity gone.
     EXPECT_EQ(rig.model->buttons(), MainModel::Buttons{});
@@ -298,4 +298,30 @@ TEST(Connection, TerminalDebugModeSkipsTheStateReadsAndDrivesTheTerminal)
     rig.model->disconnect();
     EXPECT_EQ(scans, (QList<bool>{true, false}));
     EXPECT_TRUE(rig.prompts.texts_of(QStringLiteral("balloon")).filter(QStringLiteral("Disconnected")).isEmpty());
+}
+
+// The serial port of the last connection is picked again by the next run's
+// port list while it is listed; a network connection leaves the pick alone.
+TEST(Connection, TheLastSerialPortIsPickedAgainInTheNextRun)
+{
+    ModelRig rig;
+    SimHost sim(scenarioWith(QStringLiteral("V2.31")));
+    rig.portMap.addOverride(5, sim.ptyPath());
+    rig.model->rescanPorts();
+    ASSERT_EQ(rig.model->portEditText(), PortEntry::PleaseSelect);
+    rig.model->setPortEditText(PortEntry::serial(5));
+    ASSERT_TRUE(rig.model->connectSelected());
+    rig.model->disconnect();
+
+    // The next run: a new model over the same per-user settings.
+    MainModel next(*rig.session, MainModel::settingsFileMemory(rig.userFile()));
+    next.rescanPorts();
+    EXPECT_EQ(PortEntry::portNumber(next.portEditText()), 5) << next.portEditText().toStdString();
+
+    auto bridge = simOnTcp(scenarioWith(QStringLiteral("V2.31")));
+    ASSERT_TRUE(next.connectNewNetwork(QStringLiteral("127.0.0.1"), bridge->tcpPort()));
+    next.disconnect();
+    MainModel later(*rig.session, MainModel::settingsFileMemory(rig.userFile()));
+    later.rescanPorts();
+    EXPECT_EQ(PortEntry::portNumber(later.portEditText()), 5) << later.portEditText().toStdString();
 }

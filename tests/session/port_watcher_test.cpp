@@ -134,3 +134,46 @@ TEST(PortWatcher, NetworkLinksAreNotWatched)
     EXPECT_EQ(rig.model->linkState(), MainModel::LinkState::Connected);
     EXPECT_NE(rig.model->statusPanel(1), LinkLostText);
 }
+
+// A bridge that closes its end is a lost link as soon as the socket sees it,
+// the same words, balloon and state as an unplugged adapter; the clock and
+// schedule it last showed are no longer known. Idle (seen by the event loop
+// of the socket's thread) and during an exchange (seen by its wait).
+TEST(PortWatcher, AClosedBridgeIsALostLinkAtOnce)
+{
+    for (const bool idle : {true, false}) {
+        SCOPED_TRACE(idle ? "idle" : "during an exchange");
+        ModelRig rig;
+        auto bridge = std::make_unique<SimHost>(SimScenario{}, SimHostOptions{.pty = false, .tcp = true});
+        ASSERT_TRUE(rig.model->connectNewNetwork(QStringLiteral("127.0.0.1"), bridge->tcpPort()));
+        ASSERT_EQ(rig.model->statusPanel(3), QStringLiteral("Schedule: Disabled"));
+        QSignalSpy states(rig.model.get(), &MainModel::linkStateChanged);
+        rig.prompts.clear();
+
+        bridge.reset();
+        if (!idle) {
+            EXPECT_FALSE(rig.session->readMemoryDetails());
+        }
+        ASSERT_TRUE(states.wait(WatchWaitMs));
+        EXPECT_EQ(rig.model->linkState(), MainModel::LinkState::Lost);
+        EXPECT_EQ(rig.model->statusPanel(1), LinkLostText);
+        EXPECT_EQ(rig.model->statusPanel(2), ClockErrorUnknownText);
+        EXPECT_EQ(rig.model->statusPanel(3), QStringLiteral("Schedule: ???"));
+        EXPECT_EQ(rig.model->statusPicture(), MainModel::StatusPicture::Lost);
+        EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("balloon")), QStringList{LinkLostText});
+        EXPECT_TRUE(rig.logged(QStringLiteral("The network bridge closed the connection.")));
+    }
+}
+
+// Disconnecting from a bridge is no lost link.
+TEST(PortWatcher, DisconnectingFromABridgeIsNoLostLink)
+{
+    ModelRig rig;
+    SimHost bridge(SimScenario{}, {.pty = false, .tcp = true});
+    ASSERT_TRUE(rig.model->connectNewNetwork(QStringLiteral("127.0.0.1"), bridge.tcpPort()));
+    rig.prompts.clear();
+    rig.model->disconnect();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.model->linkState(), MainModel::LinkState::NotConnected);
+    EXPECT_FALSE(rig.prompts.texts_of(QStringLiteral("balloon")).contains(LinkLostText));
+}

@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <future>
@@ -59,7 +61,7 @@ TEST(StatusPanels, TextsShowWholeAtTheDefaultSizeAndAsTooltips)
         {1, "Downloading the whole of memory from the instrument: 042% done. (ETA 0:01:23)"},
         {2, "Clock Error: +00:00:05"},
         {3, "Schedule: Disabled"},
-        {4, "Memory Used:100%"},
+        {4, "Memory used: 100 %"},
     };
     for (const auto& [panel, text] : texts)
         status->setPanelText(panel, QString::fromLatin1(text));
@@ -142,6 +144,49 @@ TEST(StatusPanels, ProgressAndCancelOnlyWhileAnOperationRuns)
     ASSERT_TRUE(f.thread.waitUntilIdle(30000));
     EXPECT_FALSE(status->progressBar()->isVisible()) << "an operation that never said -1 still hides it";
     EXPECT_FALSE(status->cancelButton()->isVisible());
+}
+
+// At the first size and at the smallest the window allows, long status texts
+// (a download's line with its progress bar, a path, a clock error) never
+// make the window grow; panel 1 shortens a path it names rather than its
+// sentence; and every page fits the window's width, scrolling only down.
+TEST(MainWindowSize, NeverGrowsAndEveryPageFitsItsWidth)
+{
+    const QString loaded = "Schedule set-up loaded from '/home/technician/Documents/instrument set-ups/2026/site B/"
+                           "winter/week.sch'";
+    for (const QSize size : {QSize(900, 600), MainWindow::MinimumSize}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        ConventionsFixture f;
+        f.window.resize(size);
+        f.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        EXPECT_EQ(f.window.minimumSize(), MainWindow::MinimumSize);
+        StatusPanels* status = f.window.statusPanels();
+        status->setPanelText(2, "Clock Error: -23:59:59");
+        status->setPanelText(3, "Schedule: Disabled");
+        status->setPanelText(4, "Memory used: 100 %");
+        status->setPanelText(1, "Downloading the whole of memory from the instrument: 042% done. (ETA 0:01:23)");
+        status->setProgress(42);
+        QTest::qWait(50);   // the layout settles
+        EXPECT_EQ(f.window.size(), size);
+        status->setProgress(-1);
+        status->setPanelText(1, loaded);
+        QTest::qWait(50);
+        EXPECT_EQ(f.window.size(), size);
+        const QString shown = status->shownText(1);
+        EXPECT_TRUE(shown.startsWith("Schedule set-up loaded from '/")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("week.sch'")) << shown.toStdString();
+        EXPECT_EQ(status->panel(1)->toolTip(), loaded);
+        for (int i = 0; i < f.window.tabs()->count(); ++i) {
+            SCOPED_TRACE(f.window.tabs()->tabText(i).toStdString());
+            f.window.tabs()->setCurrentIndex(i);
+            QTest::qWait(20);
+            auto* scroller = qobject_cast<QScrollArea*>(f.window.tabs()->currentWidget());
+            ASSERT_NE(scroller, nullptr);
+            EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "the page needs no sideways scrolling";
+            EXPECT_EQ(f.window.size(), size);
+        }
+    }
 }
 
 TEST(MainMenu, ItemsKeysAndTheButtonsTheyStandFor)
@@ -240,8 +285,8 @@ TEST(HelpMenu, MissingManualIsSaidAndAboutNamesTheBuild)
 TEST(MainWindowPlace, RestoredOnAScreenThatExists)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size(700, 500);
-    ASSERT_TRUE(screen.width() > size.width() + 40 && screen.height() > size.height() + 30) << "a screen this small";
+    const QSize size = MainWindow::MinimumSize;
+    ASSERT_TRUE(screen.width() >= size.width() + 40 && screen.height() >= size.height() + 30) << "a screen this small";
     struct Case {
         const char* name;
         QRect stored;

@@ -110,8 +110,8 @@ TEST(DownloadPage, MemoryGaugeRunsFromGreenToRed)
         bool slider;
     };
     const Case cases[] = {
-        {0, 1000, QColor(0, 255, 0), "Memory Used:0%", false},
-        {1000, 1000, QColor(255, 0, 0), "Memory Used:100%", true},
+        {0, 1000, QColor(0, 255, 0), "Memory used: 0 %", false},
+        {1000, 1000, QColor(255, 0, 0), "Memory used: 100 %", true},
     };
     PageFixture f;
     ASSERT_TRUE(f.connected);
@@ -119,7 +119,7 @@ TEST(DownloadPage, MemoryGaugeRunsFromGreenToRed)
         f.app->downloadPage().updateDownloadPage(c.used, c.total);
         f.app->refreshDownloadPage();
         EXPECT_EQ(f.page->shpMemory_bar->fillColour(), c.colour) << c.used;
-        EXPECT_EQ(f.page->lblMemory_used->text(), QString("Used : %1").arg(c.used));
+        EXPECT_EQ(f.page->lblMemory_used->text(), QString("Used: %1").arg(c.used));
         EXPECT_EQ(f.app->window().statusPanels()->panelText(4), c.panel);
         EXPECT_EQ(f.page->sldMemoryRange->isVisibleTo(f.page), c.slider);
     }

@@ -127,7 +127,7 @@ TEST(InstrumentState, DisconnectTurnsTheInstrumentsActionsAndFiguresOff)
     ASSERT_TRUE(configure->lblInstrumentIdentity->isVisibleTo(configure));
     EXPECT_TRUE(configure->lblInstrumentIdentity->text().startsWith("Serial number: 10234F\n"))
         << configure->lblInstrumentIdentity->text().toStdString();
-    ASSERT_NE(f.page()->lblMemory_used->text(), "Used : 0");
+    ASSERT_NE(f.page()->lblMemory_used->text(), "Used: 0");
 
     configure->btnDisconnect->click();
     ASSERT_TRUE(f.idle());
@@ -135,11 +135,11 @@ TEST(InstrumentState, DisconnectTurnsTheInstrumentsActionsAndFiguresOff)
         EXPECT_FALSE(window.tabs()->isTabEnabled(tab)) << tab;
     EXPECT_FALSE(window.settingsPage()->btnDiagnoseProblem->isEnabled());
     EXPECT_FALSE(configure->lblInstrumentIdentity->isVisibleTo(configure));
-    EXPECT_EQ(f.page()->lblMemory_used->text(), "Used : 0");
+    EXPECT_EQ(f.page()->lblMemory_used->text(), "Used: 0");
     EXPECT_FALSE(f.page()->sldMemoryRange->isVisibleTo(f.page()));
-    EXPECT_EQ(window.statusPanels()->panelText(4), "Memory Used:");
+    EXPECT_EQ(window.statusPanels()->panelText(4), "Memory used:");
     f.app->refreshDownloadPage();   // any later redraw of the page
-    EXPECT_EQ(window.statusPanels()->panelText(4), "Memory Used:");
+    EXPECT_EQ(window.statusPanels()->panelText(4), "Memory used:");
 
     // Reached another way (a queued job, a tray item): told in words, no password asked.
     struct Action { const char* name; std::function<void(DownloadActions&)> run; };

@@ -128,9 +128,9 @@ TEST(SettingsPageWindow, AdvancedSettingsFitTheWindowAndScrollWhenSmaller)
 
     // Smaller than the page: the page scrolls, the window stays as the user made it.
     window.showPage(p);
-    window.resize(800, 420);
+    window.resize(MainWindow::MinimumSize);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.size(), QSize(800, 420));
+    EXPECT_EQ(window.size(), MainWindow::MinimumSize);
     EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
 }
 

@@ -27,7 +27,7 @@ TEST(SimulatedInstrument, ConnectsFromThePortList)
     EXPECT_FALSE(page->btnRescanPorts->isEnabled());
     EXPECT_TRUE(f.app->window().tabs()->isTabEnabled(1));
     EXPECT_TRUE(f.app->window().tmrPing()->isActive());
-    EXPECT_EQ(f.page()->lblMemory_used->text(), QString("Used : %1").arg(f.simSlotsUsed()));
+    EXPECT_EQ(f.page()->lblMemory_used->text(), QString("Used: %1").arg(f.simSlotsUsed()));
     // The manual's picture: the page in use at the window's first size.
     f.app->window().resize(900, 600);
     f.app->window().show();
@@ -216,7 +216,7 @@ TEST(SimulatedInstrument, EraseIsGuardedByThePassword)
                 NotDownloadedQuestion(before)}));
         EXPECT_EQ(f.simSlotsUsed(), 0);
         EXPECT_EQ(f.panel1(), "All memory slots have been erased from the instrument.");
-        EXPECT_EQ(f.page()->lblMemory_used->text(), "Used : 0");
+        EXPECT_EQ(f.page()->lblMemory_used->text(), "Used: 0");
         EXPECT_EQ(f.page()->shpMemory_bar->fillColour(), QColor(0, 255, 0));
         // Nothing left to download or erase.
         for (QPushButton* b : {f.page()->btnDownload, f.page()->btnDownloadNew, f.page()->btnDeleteAllMemory})

@@ -9,6 +9,7 @@
 #include "Snapshot.h"
 #include "TempFolder.h"
 #include "TerminalWindow.h"
+#include "session/NetworkConnect.h"
 #include "shell/SessionLog.h"
 
 #include <QComboBox>
@@ -172,7 +173,7 @@ TEST(Snapshots, EveryPageAndDialogRenders)
     window.statusPanels()->setPanelText(1, "Downloading the whole of memory from the instrument: 042% done. (ETA 0:01:23)");
     window.statusPanels()->setPanelText(2, "Clock Error: +00:00:05");
     window.statusPanels()->setPanelText(3, "Schedule: Running");
-    window.statusPanels()->setPanelText(4, "Memory Used:27%");
+    window.statusPanels()->setPanelText(4, "Memory used: 27 %");
     window.statusPanels()->setProgress(42);
     window.resize(window.minimumSizeHint());
     QTest::qWait(20);
@@ -185,7 +186,9 @@ TEST(Snapshots, EveryPageAndDialogRenders)
         EXPECT_TRUE(Snapshot(top->menu(), "mnu" + top->text().remove('&')));
         top->menu()->hide();
     }
+    // As the program opens it: filled with the default bridge address.
     ConnectDialog connect;
+    connect.setAddress(NetworkConnectDialog::DefaultAddress, NetworkConnectDialog::DefaultPort);
     EXPECT_TRUE(Snapshot(&connect, "frmConnect"));
     LoginDialog login;
     for (auto [panel, name] : {std::pair{LoginDialog::Panel::Login, "login"},
