@@ -26,8 +26,9 @@ public:
 
     QLineSeries* legendSeries() const { return series_.front(); }
     bool isShown() const;
-    // What was drawn: the points over all segments.
+    // What was drawn: the points over all segments and the segments.
     int pointCount() const;
+    int segmentCount() const { return drawn_; }
 
 private:
     QLineSeries* addSeries();
