@@ -331,7 +331,7 @@ TEST(ArchiveServer, CollectArchivesOnTheServer)
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
         EXPECT_TRUE(lines[0].startsWith(kDemoSerial + QStringLiteral(" on /dev/"))) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 slots added").arg(added))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 samples added").arg(added))) << lines[0].toStdString();
         EXPECT_EQ(rig.psql("SELECT COUNT(*) FROM slots"), QString::number(kDemoSlots));
     }
     EXPECT_FALSE(QFile::exists(pc.file(kDemoSerial + QStringLiteral("/archive.sqlite"))));
