@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     }
     const double seconds = wall.elapsed() / 1000.0;
     const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
-    const int added = int(out.count(QStringLiteral(": 1 slot added")));
+    const int added = int(out.count(QStringLiteral(": 1 sample added")));
     std::fputs(qPrintable(out), stdout);
     if (cli.exitCode() != 0 || added != kInstruments) {
         std::fprintf(stderr, "collect ended with status %d, %d of %d instruments with their new slot:\n%s\n",

@@ -6,7 +6,8 @@
 //      fills the CliCommand below (name, argument synopsis, one-line summary,
 //      its own options if any, argument counts, and run);
 //   2. declare it in the list below and add it to the table in Commands.cpp
-//      (the table's order is the order --help lists them in).
+//      (the table's order is the order --help lists them in);
+//   3. enter the options it reads in the table of OptionUse.cpp.
 // run() gets the session (already started: data folder, log, settings,
 // prompts, link and main-window model) and returns an ExitCode. A command
 // that needs the instrument calls session.connect() first and returns its

@@ -259,8 +259,8 @@ QString CollectedLine(const CollectedInstrument& collected)
     switch (collected.result) {
     case CollectedInstrument::Result::Archived:
         return who
-            + (collected.slotsAdded == 1 ? QStringLiteral(": 1 slot added")
-                                         : QStringLiteral(": %1 slots added").arg(collected.slotsAdded));
+            + (collected.slotsAdded == 1 ? QStringLiteral(": 1 sample added")
+                                         : QStringLiteral(": %1 samples added").arg(collected.slotsAdded));
     case CollectedInstrument::Result::Incomplete:
         return who + QStringLiteral(": incomplete, nothing added: ") + collected.why;
     case CollectedInstrument::Result::Failed:

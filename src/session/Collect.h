@@ -59,7 +59,7 @@ enum class CollectVerdict {
 };
 CollectVerdict CollectionVerdict(const std::vector<CollectedInstrument>& collected);
 
-// One line for a person: "10234F on /dev/ttyUSB0: 3 slots added", or where
+// One line for a person: "10234F on /dev/ttyUSB0: 3 samples added", or where
 // and why not.
 QString CollectedLine(const CollectedInstrument& collected);
 

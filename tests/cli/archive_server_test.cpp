@@ -212,6 +212,21 @@ TEST(ArchiveServer, UnusableAddressesAreRefused)
     }
 }
 
+// A database nothing was downloaded into yet holds no archive: that is the
+// answer of list, not an error.
+TEST(ArchiveServer, EmptyDatabaseListsNoArchivesYet)
+{
+    ServerRig rig;
+    REQUIRE_SERVER(rig);
+    ASSERT_TRUE(rig.server.createDatabase(QStringLiteral("never_used"))) << rig.server.why().toStdString();
+    const QString url = rig.server.url(QStringLiteral("never_used"));
+    TempFolder folder;
+    const CliFinished run = RunCliWithData(folder.path(), {"archive", "list", "--archive-db", url});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("No archives yet in %1.\n").arg(url));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
 // Two PCs archiving two instruments at the same moment: each instrument
 // gets its own rows, whole.
 TEST(ArchiveServer, TwoPcsArchiveTwoInstrumentsAtOnce)
@@ -316,7 +331,7 @@ TEST(ArchiveServer, CollectArchivesOnTheServer)
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
         EXPECT_TRUE(lines[0].startsWith(kDemoSerial + QStringLiteral(" on /dev/"))) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 slots added").arg(added))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 samples added").arg(added))) << lines[0].toStdString();
         EXPECT_EQ(rig.psql("SELECT COUNT(*) FROM slots"), QString::number(kDemoSlots));
     }
     EXPECT_FALSE(QFile::exists(pc.file(kDemoSerial + QStringLiteral("/archive.sqlite"))));

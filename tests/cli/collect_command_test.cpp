@@ -119,8 +119,8 @@ TEST(CollectCommand, CollectsEveryInstrumentAndASecondRunAddsNothing)
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(first.err, QString());
     EXPECT_EQ(CollectedLines(first.out),
-        (QStringList{"1001F on " + fleet.pty(0) + ": 12 slots added", "1002F on " + fleet.pty(1) + ": 7 slots added",
-            "1003F on " + fleet.bridge(0) + ": 9 slots added"}));
+        (QStringList{"1001F on " + fleet.pty(0) + ": 12 samples added", "1002F on " + fleet.pty(1) + ": 7 samples added",
+            "1003F on " + fleet.bridge(0) + ": 9 samples added"}));
     EXPECT_EQ(fleet.archivedSlots(1001), QStringLiteral("12"));
     EXPECT_EQ(fleet.archivedSlots(1002), QStringLiteral("7"));
     EXPECT_EQ(fleet.archivedSlots(1003), QStringLiteral("9"));
@@ -128,8 +128,8 @@ TEST(CollectCommand, CollectsEveryInstrumentAndASecondRunAddsNothing)
     const CliFinished second = fleet.collect();
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(CollectedLines(second.out),
-        (QStringList{"1001F on " + fleet.pty(0) + ": 0 slots added", "1002F on " + fleet.pty(1) + ": 0 slots added",
-            "1003F on " + fleet.bridge(0) + ": 0 slots added"}));
+        (QStringList{"1001F on " + fleet.pty(0) + ": 0 samples added", "1002F on " + fleet.pty(1) + ": 0 samples added",
+            "1003F on " + fleet.bridge(0) + ": 0 samples added"}));
     EXPECT_EQ(fleet.archivedSlots(1001), QStringLiteral("12"));
     EXPECT_EQ(fleet.archivedSlots(1003), QStringLiteral("9"));
 }
@@ -168,8 +168,8 @@ TEST(CollectCommand, OneInstrumentNotCollectedLeavesTheOthersArchived)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         const QStringList lines = CollectedLines(run.out);
         ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
-        EXPECT_EQ(lines[0], "1001F on " + fleet.pty(0) + ": 6 slots added");
-        EXPECT_EQ(lines[1], "1003F on " + fleet.bridge(0) + ": 5 slots added");
+        EXPECT_EQ(lines[0], "1001F on " + fleet.pty(0) + ": 6 samples added");
+        EXPECT_EQ(lines[1], "1003F on " + fleet.bridge(0) + ": 5 samples added");
         const QString who = c.serial ? SerialText(c.serial) + QStringLiteral(" on ") : QString();
         EXPECT_TRUE(lines[2].startsWith(who + fleet.bridge(1) + c.line)) << lines[2].toStdString();
         EXPECT_EQ(fleet.archivedSlots(1001), QStringLiteral("6"));
@@ -236,7 +236,7 @@ TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
         QFile collections(site + QStringLiteral("/collections.html"));
         ASSERT_TRUE(collections.open(QIODevice::ReadOnly));
         const QByteArray logged = collections.readAll();
-        EXPECT_TRUE(logged.contains("1001F on " + fleet.pty(0).toUtf8() + ": 12 slots added"));
+        EXPECT_TRUE(logged.contains("1001F on " + fleet.pty(0).toUtf8() + ": 12 samples added"));
         EXPECT_TRUE(logged.contains("exit status 3"));
 
         QFile notice(heard);

@@ -5,6 +5,7 @@
 #include "records/TechnicalFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -82,4 +83,18 @@ TEST(CliTechFile, DownloadFirstListsTheSamples)
     }
 }
 
+}
+
+// A target that cannot take the file fails with one error line, not the
+// failure and then a second line repeating it.
+TEST(CliTechFile, UnwritableTargetIsOneErrorLine)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    TempFolder folder;
+    const CliFinished run = runTechFile(folder, {QStringLiteral("-o"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("tolvi-cli: "))) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
 }

@@ -68,7 +68,7 @@ TEST(Collect, SilentPortIsPassedByAndTheInstrumentIsCollected)
     EXPECT_EQ(c.result, CollectedInstrument::Result::Archived);
     EXPECT_EQ(c.slotsAdded, 8);
     EXPECT_TRUE(c.answered);
-    EXPECT_EQ(told, QStringList{"10234F on " + sim.ptyPath() + ": 8 slots added"});
+    EXPECT_EQ(told, QStringList{"10234F on " + sim.ptyPath() + ": 8 samples added"});
     EXPECT_TRUE(rig.logged(QStringLiteral("No instrument on ") + silent.path()));
     EXPECT_TRUE(rig.prompts.shown().isEmpty());
     EXPECT_FALSE(rig.link.isOpen());
