@@ -179,5 +179,8 @@ QString SiteFileStem(const QString& serial)
             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
         stem += plain ? QString(c) : QStringLiteral("~%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
-    return stem.isEmpty() ? QStringLiteral("~") : stem;
+    // The site's own pages keep their names: a serial number "index" gets "~index".
+    if (stem.isEmpty() || stem == QLatin1String("index") || stem == QLatin1String("collections"))
+        return QLatin1Char('~') + stem;
+    return stem;
 }

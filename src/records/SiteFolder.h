@@ -56,5 +56,6 @@ private:
 // A name from the archive (a serial number) as a file name in the site:
 // letters, digits, "-" and "_" stay, any other character becomes "~" and
 // its code in hexadecimal, so two serial numbers never share a file and no
-// name climbs out of the folder.
+// name climbs out of the folder; "index" and "collections", the site's own
+// pages, and the empty name get a "~" in front.
 QString SiteFileStem(const QString& serial);
