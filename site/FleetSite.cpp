@@ -200,7 +200,7 @@ private:
             return true;
         }
         const MeasurementReport report = BuildMeasurementReport(instrument_.source, request, figures, request_.program,
-            periods_.end.toTimeZone(periods_.zone));
+            request_.now.toTimeZone(periods_.zone));
         model_.setFilter(request.filter);
         const QString name = stem_ + QLatin1Char('-') + suffix + QStringLiteral(".pdf");
         if (!folder_.write(name, RenderReportPdf(report, model_.chart(), PaperFor(QLocale::system()))))
