@@ -23,6 +23,7 @@ const QList<CliCommand>& AllCommands()
         ArchiveCommand(),
         SummaryCommand(),
         SiteCommand(),
+        PasswordCommand(),
     };
     return commands;
 }

@@ -53,6 +53,7 @@ CliCommand TechFileCommand();
 CliCommand ArchiveCommand();
 CliCommand SummaryCommand();
 CliCommand SiteCommand();
+CliCommand PasswordCommand();
 
 // Every command, in the order --help lists them.
 const QList<CliCommand>& AllCommands();

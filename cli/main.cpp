@@ -1,6 +1,7 @@
 #include "CliSession.h"
 #include "Commands.h"
 #include "ExitCode.h"
+#include "OptionUse.h"
 #include "shell/AboutText.h"
 #include "shell/DataFolder.h"
 #include "shell/Startup.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(version)) {
         const QString folder = parser.isSet(dataDir) ? QDir(parser.value(dataDir)).absolutePath()
-                                                     : ChooseDataFolder(QCoreApplication::applicationDirPath()).path;
+                                                     : DataFolderPath(QCoreApplication::applicationDirPath());
         std::fputs((AboutText(QStringLiteral("tolvi-cli"), folder) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
         return ExitOk;
     }
@@ -147,6 +148,14 @@ int main(int argc, char** argv)
         printError(QStringLiteral("--port and --auto exclude each other"));
         return ExitUsage;
     }
+    // Before the data folder is opened and anything is sent.
+    QString misuse = OptionMisuse(parser, command->name, positional);
+    if (misuse.isEmpty())
+        misuse = CliSession::networkAddressProblem(parser.value(port));
+    if (!misuse.isEmpty()) {
+        printError(misuse);
+        return ExitUsage;
+    }
 
     CliOptions options;
     options.port = parser.value(port);
@@ -154,11 +163,13 @@ int main(int argc, char** argv)
     options.demo = parser.isSet(demo);
     options.dataDir = parser.value(dataDir);
     options.assumeYes = parser.isSet(yes);
-    if (parser.isSet(password))
+    options.passwordTyped = parser.isSet(password);
+    if (options.passwordTyped)
         options.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("TOLVI_PASSWORD"))
         options.password = qEnvironmentVariable("TOLVI_PASSWORD");
     options.arguments = app.arguments();
+    options.readOnly = OnlyReads(command->name, positional, parser);
 
     CliSession session(options);
     const int started = session.start();
