@@ -19,7 +19,7 @@
 
 namespace {
 // The marker's layout; a marker of another layout keeps nothing.
-constexpr int MarkerLayout = 1;
+constexpr int MarkerLayout = 2;
 constexpr int ChartWidth = 800;
 constexpr int ChartHeight = 400;
 
