@@ -252,10 +252,8 @@ FleetSiteResult WriteFleetSite(const FleetSiteRequest& request, SessionLog& log)
         KeptInstrument kept;
         kept.key = InstrumentKey(ArchiveFingerprint(request.store, member, log), periods, alarm, request.program);
         const auto old = before.constFind(member.serial);
-        bool reused = !kept.key.isEmpty() && old != before.cend() && old->key == kept.key;
-        for (const QString& file : reused ? old->files : QStringList())
-            reused = reused && folder.keep(file);
-        if (reused) {
+        const bool unchanged = !kept.key.isEmpty() && old != before.cend() && old->key == kept.key;
+        if (unchanged && folder.keepAll(old->files)) {
             kept = *old;
         } else {
             kept.files.clear();

@@ -141,6 +141,19 @@ bool SiteFolder::keep(const QString& name)
     return true;
 }
 
+bool SiteFolder::keepAll(const QStringList& names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (keep(names[i]))
+            continue;
+        for (qsizetype j = 0; j < i; ++j)
+            QFile::remove(inStaging(names[j]));
+        kept_ -= int(i);
+        return false;
+    }
+    return true;
+}
+
 bool SiteFolder::writeOrKeep(const QString& name, const QByteArray& content)
 {
     const QString old = inTarget(name);

@@ -306,3 +306,20 @@ TEST(FleetSite, SerialNumbersMakeNamesOfTheirOwn)
     stems.removeDuplicates();
     EXPECT_EQ(stems.size(), cases.size());
 }
+
+// A file of the published site that went missing is not taken for kept: the
+// instrument is read again and every one of its files written afresh.
+TEST(FleetSite, MissingFileOfThePublishedSiteIsWrittenAgain)
+{
+    SiteRig rig;
+    rig.archive(Plain, 500);
+    ASSERT_TRUE(rig.publish().published);
+    ASSERT_TRUE(QFile::remove(rig.page(QStringLiteral("10234F-month.pdf"))));
+
+    const FleetSiteResult again = rig.publish();
+    ASSERT_TRUE(again.published) << again.error.toStdString();
+    EXPECT_EQ(again.instrumentsRead, 1);
+    EXPECT_EQ(again.kept, 3);   // the pages whose bytes did not change
+    EXPECT_GT(QFileInfo(rig.page(QStringLiteral("10234F-month.pdf"))).size(), 0);
+    EXPECT_EQ(SiteProblems(rig.site()), QString());
+}
