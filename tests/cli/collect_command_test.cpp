@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "SimHost.h"
 #include "TempFolder.h"
+#include "instrument/EepromMap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,10 +217,10 @@ TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
     };
     const QList<Case> cases{
         {"FailedInstrumentHeard", true, QStringLiteral("cat > '%1'; echo \"failed=$TOLVI_FAILED\" >> '%1'"), 3, QString(),
-            "Tolvi-M collection: 1 failed, 0 not archived, 1 calibration due"},
+            "Tolvi-M collection: 1 failed, 0 not archived, 1 calibration due, 1 with episodes above the limit."},
         {"CalibrationDueButTheCommandFails", false, QStringLiteral("cat > '%1'; exit 9"), 0,
             QStringLiteral("tolvi-cli: No notification was sent: the notification command failed (exit status 9)"),
-            "Tolvi-M collection: 0 failed, 0 not archived, 1 calibration due"},
+            "Tolvi-M collection: 0 failed, 0 not archived, 1 calibration due, 1 with episodes above the limit."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +228,9 @@ TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
         SimScenario instrument = FleetInstrument(1001, 12);
         // Calibrated a year ago less a week: due within the warning days.
         instrument.calibrated = QDate::currentDate().addYears(-1).addDays(7);
+        // The alarm on over 0.01 ppm: the new readings hold an episode above it.
+        instrument.eepromOverrides.insert(EepromMap::AlarmBlock, QByteArray::fromHex("01000001"));
+        instrument.eepromOverrides.insert(EepromMap::AlarmDirection, QByteArray::fromHex("01"));
         fleet.onSerialPort(instrument);
         if (c.silentBridge)
             fleet.listBridge(QStringLiteral("net://127.0.0.1:%1").arg(ClosedTcpPort()));
@@ -241,7 +245,9 @@ TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
 
         QFile index(site + QStringLiteral("/index.html"));
         ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(index.readAll().contains("<a href=\"1001F.html\">1001F</a>"));
+        const QByteArray indexText = index.readAll();
+        EXPECT_TRUE(indexText.contains("<a href=\"1001F.html\">1001F</a>"));
+        EXPECT_TRUE(indexText.contains("<td class=\"number\">0.010</td>")) << indexText.toStdString();   // the limit
         QFile collections(site + QStringLiteral("/collections.html"));
         ASSERT_TRUE(collections.open(QIODevice::ReadOnly));
         const QByteArray logged = collections.readAll();
@@ -253,6 +259,7 @@ TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
         const QByteArray text = notice.readAll();
         EXPECT_TRUE(text.startsWith(c.heard)) << text.toStdString();
         EXPECT_TRUE(text.contains("1001F: calibration due on ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("1001F: the new data holds ")) << text.toStdString();
         if (c.silentBridge) {
             EXPECT_TRUE(text.contains(fleet.bridge(0).toUtf8() + ": not collected: no instrument answered"));
             EXPECT_TRUE(text.endsWith("failed=1\n"));
