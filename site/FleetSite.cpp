@@ -19,7 +19,7 @@
 
 namespace {
 // The marker's layout; a marker of another layout keeps nothing.
-constexpr int MarkerLayout = 1;
+constexpr int MarkerLayout = 2;
 constexpr int ChartWidth = 800;
 constexpr int ChartHeight = 400;
 
@@ -200,7 +200,7 @@ private:
             return true;
         }
         const MeasurementReport report = BuildMeasurementReport(instrument_.source, request, figures, request_.program,
-            periods_.end.toTimeZone(periods_.zone));
+            request_.now.toTimeZone(periods_.zone));
         model_.setFilter(request.filter);
         const QString name = stem_ + QLatin1Char('-') + suffix + QStringLiteral(".pdf");
         if (!folder_.write(name, RenderReportPdf(report, model_.chart(), PaperFor(QLocale::system()))))
@@ -252,10 +252,8 @@ FleetSiteResult WriteFleetSite(const FleetSiteRequest& request, SessionLog& log)
         KeptInstrument kept;
         kept.key = InstrumentKey(ArchiveFingerprint(request.store, member, log), periods, alarm, request.program);
         const auto old = before.constFind(member.serial);
-        bool reused = !kept.key.isEmpty() && old != before.cend() && old->key == kept.key;
-        for (const QString& file : reused ? old->files : QStringList())
-            reused = reused && folder.keep(file);
-        if (reused) {
+        const bool unchanged = !kept.key.isEmpty() && old != before.cend() && old->key == kept.key;
+        if (unchanged && folder.keepAll(old->files)) {
             kept = *old;
         } else {
             kept.files.clear();

@@ -98,7 +98,7 @@ QString IndexBody(const QList<FleetRow>& rows, const QDateTime& periodEnd)
     html += HeaderRow({QStringLiteral("Instrument"), QStringLiteral("Status"), QStringLiteral("Firmware"),
         QStringLiteral("Last collected"), QStringLiteral("Where"), QStringLiteral("Outcome"),
         QStringLiteral("Samples (7 days)"), QStringLiteral("Highest 15-minute average"),
-        QStringLiteral("Highest 8-hour average"), QStringLiteral("Limit"), QStringLiteral("Episodes above the limit"),
+        QStringLiteral("Highest daily 8-hour TWA"), QStringLiteral("Limit"), QStringLiteral("Episodes above the limit"),
         QStringLiteral("Calibration due")});
     for (const FleetRow& row : rows) {
         const QString cls = StatusClass(row.status);
@@ -111,7 +111,7 @@ QString IndexBody(const QList<FleetRow>& rows, const QDateTime& periodEnd)
             + Cell(SiteTime(row.lastCollectedUtc)) + Cell(row.lastWhere.isEmpty() ? QStringLiteral("-") : row.lastWhere)
             + Cell(row.outcome) + Cell(QString::number(row.figures.samplesWeek), QStringLiteral("number"))
             + Cell(Ppm(row.figures.highest15Minutes), QStringLiteral("number"))
-            + Cell(Ppm(row.figures.highest8Hours), QStringLiteral("number"))
+            + Cell(Ppm(row.figures.highestDailyTwa), QStringLiteral("number"))
             + Cell(row.figures.limitPpm ? ReportNumber(*row.figures.limitPpm) : QStringLiteral("none"), QStringLiteral("number"))
             + Cell(QString::number(row.figures.episodesWeek), QStringLiteral("number"))
             + Cell(row.calibrationDue.isValid() ? row.calibrationDue.toString(Qt::ISODate) : QStringLiteral("unknown"));

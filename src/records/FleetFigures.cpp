@@ -92,7 +92,7 @@ QJsonObject FleetFigures::toJson() const
     QJsonObject object{{"firmware", firmware}, {"error", error}, {"samplesWeek", samplesWeek},
         {"episodesWeek", episodesWeek}};
     InsertOptional(object, "highest15Minutes", highest15Minutes);
-    InsertOptional(object, "highest8Hours", highest8Hours);
+    InsertOptional(object, "highestDailyTwa", highestDailyTwa);
     InsertOptional(object, "limitPpm", limitPpm);
     return object;
 }
@@ -105,7 +105,7 @@ FleetFigures FleetFigures::fromJson(const QJsonObject& object)
     figures.samplesWeek = object.value("samplesWeek").toInt();
     figures.episodesWeek = object.value("episodesWeek").toInt();
     figures.highest15Minutes = OptionalNumber(object, "highest15Minutes");
-    figures.highest8Hours = OptionalNumber(object, "highest8Hours");
+    figures.highestDailyTwa = OptionalNumber(object, "highestDailyTwa");
     figures.limitPpm = OptionalNumber(object, "limitPpm");
     return figures;
 }
@@ -118,7 +118,9 @@ FleetFigures FiguresOf(const FleetInstrument& instrument)
     const MeasurementStatistics& week = instrument.weekFigures;
     figures.samplesWeek = week.samples;
     figures.highest15Minutes = HighestOf(week, QStringLiteral("15m"));
-    figures.highest8Hours = HighestOf(week, QStringLiteral("8h"));
+    for (const DayFigures& day : week.days)
+        if (!figures.highestDailyTwa || day.twa8hPpm > *figures.highestDailyTwa)
+            figures.highestDailyTwa = day.twa8hPpm;
     figures.limitPpm = week.limitPpm;
     figures.episodesWeek = int(week.episodes.size());
     return figures;
@@ -230,8 +232,8 @@ FleetRow MakeFleetRow(const QString& serial, const FleetFigures& figures, const 
         row.reasons << QStringLiteral("%1 above the limit this week")
                            .arg(figures.episodesWeek == 1 ? QStringLiteral("1 episode")
                                                           : QStringLiteral("%1 episodes").arg(figures.episodesWeek));
-    if (Above(figures.highest8Hours, figures.limitPpm))
-        row.reasons << QStringLiteral("the 8-hour average is above the limit");
+    if (Above(figures.highestDailyTwa, figures.limitPpm))
+        row.reasons << QStringLiteral("a day's 8-hour TWA is above the limit");
     if (figures.error.isEmpty() && figures.samplesWeek == 0)
         row.reasons << QStringLiteral("no samples in the last 7 days");
     row.status = failed ? FleetStatus::Failed

@@ -67,7 +67,7 @@ struct FleetFigures {
     QString error;
     int samplesWeek = 0;
     std::optional<double> highest15Minutes;   // ppm
-    std::optional<double> highest8Hours;      // ppm
+    std::optional<double> highestDailyTwa;    // ppm: the highest 8-h TWA of a day (its exposure divided by 8 h)
     std::optional<double> limitPpm;
     int episodesWeek = 0;
 

@@ -141,6 +141,19 @@ bool SiteFolder::keep(const QString& name)
     return true;
 }
 
+bool SiteFolder::keepAll(const QStringList& names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (keep(names[i]))
+            continue;
+        for (qsizetype j = 0; j < i; ++j)
+            QFile::remove(inStaging(names[j]));
+        kept_ -= int(i);
+        return false;
+    }
+    return true;
+}
+
 bool SiteFolder::writeOrKeep(const QString& name, const QByteArray& content)
 {
     const QString old = inTarget(name);
@@ -179,5 +192,8 @@ QString SiteFileStem(const QString& serial)
             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
         stem += plain ? QString(c) : QStringLiteral("~%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
-    return stem.isEmpty() ? QStringLiteral("~") : stem;
+    // The site's own pages keep their names: a serial number "index" gets "~index".
+    if (stem.isEmpty() || stem == QLatin1String("index") || stem == QLatin1String("collections"))
+        return QLatin1Char('~') + stem;
+    return stem;
 }

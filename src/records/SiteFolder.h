@@ -30,6 +30,9 @@ public:
     // Takes a file of the published site unchanged into the new one (a hard
     // link, so it is not rewritten); false when it is not there.
     bool keep(const QString& name);
+    // Keeps every one of the files, or none: when one is missing, those
+    // already taken are dropped again.
+    bool keepAll(const QStringList& names);
     // Writes a file, or keeps the published one when it holds the same bytes.
     bool writeOrKeep(const QString& name, const QByteArray& content);
     // How many files were written and kept.
@@ -56,5 +59,6 @@ private:
 // A name from the archive (a serial number) as a file name in the site:
 // letters, digits, "-" and "_" stay, any other character becomes "~" and
 // its code in hexadecimal, so two serial numbers never share a file and no
-// name climbs out of the folder.
+// name climbs out of the folder; "index" and "collections", the site's own
+// pages, and the empty name get a "~" in front.
 QString SiteFileStem(const QString& serial);

@@ -3,6 +3,7 @@
 #include "data/MeasurementReport.h"
 #include "data/ReadingChartModel.h"
 #include "instrument/Ping.h"
+#include "instrument/PumpValveAlarm.h"
 #include "link/InstrumentLink.h"
 #include "link/PortMap.h"
 #include "records/ArchivedDownload.h"
@@ -135,16 +136,17 @@ void CollectFromOpenLink(InstrumentSession& session, CollectedInstrument& collec
 {
     collected.answered = true;
     const ConnectionReport connection = session.readInstrument();
-    const InstrumentInfo& info = session.instrument();
+    InstrumentInfo& info = session.instrument();
     collected.serial = info.SerialNumber;
     if (info.Calibrated.isValid() && info.Calibrated > ZeroDate())
         collected.calibrated = info.Calibrated.date();
-    if (info.AlarmEnabled)
-        collected.alarmPpm = double(info.AlarmSetting);
     if (!connection.completed) {
         collected.why = QStringLiteral("the instrument could not be read (see the session log)");
         return;
     }
+    // The alarm level is the limit the new readings and the fleet site are held against.
+    if (tolviM::GetAlarm(session.link(), session.services(), info))
+        collected.alarmPpm = double(info.AlarmSetting);
     OperationObserver quiet;   // several run at once: no progress line
     DownloadContext context = session.downloadContext(quiet, cancel);
     const DownloadOutcome outcome = DownloadNewData(context, store, &collected.slotsAdded);

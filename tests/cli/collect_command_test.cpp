@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "SimHost.h"
 #include "TempFolder.h"
+#include "instrument/EepromMap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -202,49 +203,67 @@ TEST(CollectCommand, NoInstrumentAnywhere)
 }
 
 // A collection is logged, publishes the fleet site with --site and tells the
-// notification command of the instrument it could not collect; a failing
-// notification command is reported and leaves the collection's status alone.
+// notification command what needs attention; a failing notification command
+// is reported and leaves the collection's exit status alone.
 TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
 {
     struct Case {
         const char* name;
+        bool silentBridge;           // a listed bridge where nothing answers: a failed instrument
         QString notify;              // the command; %1 is where it records what it heard
+        int exitCode;
         QString error;               // what standard error holds
+        QByteArray heard;            // how the summary begins
     };
     const QList<Case> cases{
-        {"NotificationHeard", QStringLiteral("cat > '%1'; echo \"failed=$TOLVI_FAILED\" >> '%1'"), QString()},
-        {"NotificationFails", QStringLiteral("cat > '%1'; exit 9"),
-            QStringLiteral("tolvi-cli: No notification was sent: the notification command failed (exit status 9)")},
+        {"FailedInstrumentHeard", true, QStringLiteral("cat > '%1'; echo \"failed=$TOLVI_FAILED\" >> '%1'"), 3, QString(),
+            "Tolvi-M collection: 1 failed, 0 not archived, 1 calibration due, 1 with episodes above the limit."},
+        {"CalibrationDueButTheCommandFails", false, QStringLiteral("cat > '%1'; exit 9"), 0,
+            QStringLiteral("tolvi-cli: No notification was sent: the notification command failed (exit status 9)"),
+            "Tolvi-M collection: 0 failed, 0 not archived, 1 calibration due, 1 with episodes above the limit."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fleet fleet;
-        fleet.onSerialPort(FleetInstrument(1001, 12));
-        fleet.listBridge(QStringLiteral("net://127.0.0.1:%1").arg(ClosedTcpPort()));
+        SimScenario instrument = FleetInstrument(1001, 12);
+        // Calibrated a year ago less a week: due within the warning days.
+        instrument.calibrated = QDate::currentDate().addYears(-1).addDays(7);
+        // The alarm on over 0.01 ppm: the new readings hold an episode above it.
+        instrument.eepromOverrides.insert(EepromMap::AlarmBlock, QByteArray::fromHex("01000001"));
+        instrument.eepromOverrides.insert(EepromMap::AlarmDirection, QByteArray::fromHex("01"));
+        fleet.onSerialPort(instrument);
+        if (c.silentBridge)
+            fleet.listBridge(QStringLiteral("net://127.0.0.1:%1").arg(ClosedTcpPort()));
         const QString heard = fleet.data.file(QStringLiteral("heard.txt"));
         const QString site = fleet.data.file(QStringLiteral("site"));
         const CliFinished run = fleet.collect({QStringLiteral("--site"), site},
             "Notify=" + c.notify.arg(heard).toLocal8Bit() + "\r\n");
-        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral("Site published in %1: 1 instruments").arg(site)))
             << run.out.toStdString();
 
         QFile index(site + QStringLiteral("/index.html"));
         ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(index.readAll().contains("<a href=\"1001F.html\">1001F</a>"));
+        const QByteArray indexText = index.readAll();
+        EXPECT_TRUE(indexText.contains("<a href=\"1001F.html\">1001F</a>"));
+        EXPECT_TRUE(indexText.contains("<td class=\"number\">0.010</td>")) << indexText.toStdString();   // the limit
         QFile collections(site + QStringLiteral("/collections.html"));
         ASSERT_TRUE(collections.open(QIODevice::ReadOnly));
         const QByteArray logged = collections.readAll();
         EXPECT_TRUE(logged.contains("1001F on " + fleet.pty(0).toUtf8() + ": 12 samples added"));
-        EXPECT_TRUE(logged.contains("exit status 3"));
+        EXPECT_TRUE(logged.contains("exit status " + QByteArray::number(c.exitCode)));
 
         QFile notice(heard);
         ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
         const QByteArray text = notice.readAll();
-        EXPECT_TRUE(text.startsWith("Tolvi-M collection: 1 failed, 0 not archived")) << text.toStdString();
-        EXPECT_TRUE(text.contains(fleet.bridge(0).toUtf8() + ": not collected: no instrument answered"));
-        EXPECT_EQ(text.contains("failed=1\n"), c.error.isEmpty());
+        EXPECT_TRUE(text.startsWith(c.heard)) << text.toStdString();
+        EXPECT_TRUE(text.contains("1001F: calibration due on ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("1001F: the new data holds ")) << text.toStdString();
+        if (c.silentBridge) {
+            EXPECT_TRUE(text.contains(fleet.bridge(0).toUtf8() + ": not collected: no instrument answered"));
+            EXPECT_TRUE(text.endsWith("failed=1\n"));
+        }
     }
 }
 

@@ -30,7 +30,7 @@ FleetFigures Quiet()
     f.firmware = QStringLiteral("V2.31");
     f.samplesWeek = 1008;
     f.highest15Minutes = 1.5;
-    f.highest8Hours = 0.8;
+    f.highestDailyTwa = 0.8;
     f.limitPpm = 2.0;
     return f;
 }
@@ -51,7 +51,7 @@ TEST(FleetRowStatus, WorstConditionWinsAndEveryReasonIsSaid)
     FleetFigures episodes = Quiet();
     episodes.episodesWeek = 2;
     FleetFigures overLimit = Quiet();
-    overLimit.highest8Hours = 2.5;
+    overLimit.highestDailyTwa = 2.5;
     FleetFigures silent = Quiet();
     silent.samplesWeek = 0;
     FleetFigures unreadable;
@@ -84,8 +84,8 @@ TEST(FleetRowStatus, WorstConditionWinsAndEveryReasonIsSaid)
             FleetStatus::CalibrationOverdue, CollectionOutcome::Archived, QStringLiteral("calibration was due on 2026-06-01")},
         {"EpisodesAboveTheLimit", episodes, {RunWith({Found(CollectionOutcome::Archived)})}, FleetStatus::Attention,
             CollectionOutcome::Archived, QStringLiteral("2 episodes above the limit this week")},
-        {"EightHourAverageAboveTheLimit", overLimit, {RunWith({Found(CollectionOutcome::Archived)})},
-            FleetStatus::Attention, CollectionOutcome::Archived, QStringLiteral("the 8-hour average is above the limit")},
+        {"DailyTwaAboveTheLimit", overLimit, {RunWith({Found(CollectionOutcome::Archived)})},
+            FleetStatus::Attention, CollectionOutcome::Archived, QStringLiteral("a day's 8-hour TWA is above the limit")},
         {"NoSamplesThisWeek", silent, {RunWith({Found(CollectionOutcome::Archived)})}, FleetStatus::Attention,
             CollectionOutcome::Archived, QStringLiteral("no samples in the last 7 days")},
     };
@@ -105,7 +105,7 @@ TEST(FleetRowStatus, WorstConditionWinsAndEveryReasonIsSaid)
 TEST(FleetRowStatus, FiguresReadBackFromTheSiteAsWritten)
 {
     FleetFigures partly = Quiet();
-    partly.highest8Hours.reset();
+    partly.highestDailyTwa.reset();
     partly.limitPpm.reset();
     for (const FleetFigures& figures : {Quiet(), partly})
         EXPECT_EQ(FleetFigures::fromJson(figures.toJson()), figures);

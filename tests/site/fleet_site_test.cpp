@@ -276,3 +276,50 @@ TEST(FleetSite, ArchiveThatCannotBeReadIsNamedAndTheRestPublished)
     EXPECT_TRUE(QFileInfo(rig.page(QStringLiteral("10234F-week.svg"))).isFile());
     EXPECT_TRUE(rig.text(damaged + QStringLiteral(".html")).contains(QStringLiteral("The archive cannot be read: ")));
 }
+
+// Serial numbers as file names: each its own, none climbing out of the
+// folder or taking the place of the site's own pages.
+TEST(FleetSite, SerialNumbersMakeNamesOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        QString serial;
+        QString stem;
+    };
+    const QList<Case> cases{
+        {"Plain", QStringLiteral("10234F"), QStringLiteral("10234F")},
+        {"DashAndUnderscore", QStringLiteral("A-1_b"), QStringLiteral("A-1_b")},
+        {"Parent", QStringLiteral(".."), QStringLiteral("~002e~002e")},
+        {"Slash", QStringLiteral("a/b"), QStringLiteral("a~002fb")},
+        {"EscapeCharacter", QStringLiteral("~index"), QStringLiteral("~007eindex")},
+        {"IndexPage", QStringLiteral("index"), QStringLiteral("~index")},
+        {"CollectionsPage", QStringLiteral("collections"), QStringLiteral("~collections")},
+        {"Empty", QString(), QStringLiteral("~")},
+        {"NotLatin", QStringLiteral("Ä1"), QStringLiteral("~00c41")},
+    };
+    QStringList stems;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SiteFileStem(c.serial), c.stem);
+        stems << SiteFileStem(c.serial);
+    }
+    stems.removeDuplicates();
+    EXPECT_EQ(stems.size(), cases.size());
+}
+
+// A file of the published site that went missing is not taken for kept: the
+// instrument is read again and every one of its files written afresh.
+TEST(FleetSite, MissingFileOfThePublishedSiteIsWrittenAgain)
+{
+    SiteRig rig;
+    rig.archive(Plain, 500);
+    ASSERT_TRUE(rig.publish().published);
+    ASSERT_TRUE(QFile::remove(rig.page(QStringLiteral("10234F-month.pdf"))));
+
+    const FleetSiteResult again = rig.publish();
+    ASSERT_TRUE(again.published) << again.error.toStdString();
+    EXPECT_EQ(again.instrumentsRead, 1);
+    EXPECT_EQ(again.kept, 3);   // the pages whose bytes did not change
+    EXPECT_GT(QFileInfo(rig.page(QStringLiteral("10234F-month.pdf"))).size(), 0);
+    EXPECT_EQ(SiteProblems(rig.site()), QString());
+}
