@@ -12,21 +12,33 @@
 #include "shell/SessionLog.h"
 
 #include <QDir>
+#include <QTimeZone>
 
 namespace {
+// A time on the command line: ISO 8601 in UTC, "2026-12-12 14:19:27 UTC".
+QString utcText(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
 QString readingTime(qint64 utcSeconds)
 {
-    return QDateTime::fromSecsSinceEpoch(utcSeconds).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return utcText(QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc()));
+}
+
+// "1 download", "3 downloads".
+QString counted(int count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
 void printGenerations(const QList<ArchiveGeneration>& generations)
 {
     for (const ArchiveGeneration& g : generations) {
-        QString line = QStringLiteral("  generation %1: started %2 UTC, %3 downloads, %4 slots")
+        QString line = QStringLiteral("  generation %1: started %2, %3, %4")
                            .arg(g.number)
-                           .arg(g.startedUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           .arg(g.downloads)
-                           .arg(g.slots);
+                           .arg(utcText(g.startedUtc), counted(g.downloads, "download", "downloads"),
+                               counted(g.slots, "sample", "samples"));
         if (g.slots > 0) {
             line += QStringLiteral(" (last slot %1), readings %2 to %3")
                         .arg(g.lastSlot)
@@ -54,11 +66,12 @@ bool listOne(CliSession& session, InstrumentArchive& archive, const QString& ser
 std::optional<QStringList> serialsIn(CliSession& session, const ArchiveServer& server)
 {
     InstrumentArchive catalogue(server, QString(), session.services().log);
-    std::optional<QStringList> serials;
-    if (!catalogue.open(InstrumentArchive::Access::ReadOnly) || !(serials = catalogue.instruments())) {
+    const bool opened = catalogue.open(InstrumentArchive::Access::ReadOnly);
+    if (!opened && catalogue.holdsNoArchiveYet())
+        return QStringList();   // a database nothing was downloaded into yet
+    const std::optional<QStringList> serials = opened ? catalogue.instruments() : std::nullopt;
+    if (!serials)
         session.error(QStringLiteral("The archive database %1 cannot be read: %2").arg(server.address, catalogue.error()));
-        return std::nullopt;
-    }
     return serials;
 }
 
@@ -77,7 +90,7 @@ int listArchives(CliSession& session, const ArchiveStore& store)
                 status = ExitFailed;
         }
         if (serials->isEmpty())
-            PrintLine(QStringLiteral("No instrument archive in %1.").arg(store.server->address));
+            PrintLine(QStringLiteral("No archives yet in %1.").arg(store.server->address));
         return status;
     }
     const QList<ArchiveLocation> archives = ArchivesIn(services.paths.dataFolder);
@@ -87,7 +100,7 @@ int listArchives(CliSession& session, const ArchiveStore& store)
             status = ExitFailed;
     }
     if (archives.isEmpty())
-        PrintLine(QStringLiteral("No instrument archive in %1.").arg(QDir::toNativeSeparators(services.paths.dataFolder)));
+        PrintLine(QStringLiteral("No archives yet in %1.").arg(QDir::toNativeSeparators(services.paths.dataFolder)));
     return status;
 }
 
@@ -130,10 +143,9 @@ int pushArchives(CliSession& session, const QCommandLineParser& parser, const Ar
             pushed.error = target.error();
         else
             pushed = PushArchive(local, target);
-        QString line = QStringLiteral("Instrument %1: %2 downloads added (%3 slots), %4 already in %5")
-                           .arg(serial)
-                           .arg(pushed.added)
-                           .arg(pushed.slotsAdded)
+        QString line = QStringLiteral("Instrument %1: %2 added (%3), %4 already in %5")
+                           .arg(serial, counted(pushed.added, "download", "downloads"),
+                               counted(pushed.slotsAdded, "sample", "samples"))
                            .arg(pushed.alreadyThere)
                            .arg(store.server->address);
         PrintLine(line);
@@ -157,6 +169,10 @@ int exportArchive(CliSession& session, const QCommandLineParser& parser)
     if (!request) {
         session.error(problem);
         return ExitUsage;
+    }
+    if (DatesInWrongOrder(*request)) {
+        session.error(EmptyResultText);
+        return ExitFailed;
     }
     ArchiveExport exported;
     QString origin;

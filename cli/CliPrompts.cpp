@@ -96,6 +96,14 @@ void CliPrompts::message(Icon icon, const QString& text, const QString&)
         return;
     }
     toStderr(oneLine(text));
+    errorSaid_ = true;
+}
+
+void CliPrompts::error(const QString& text, int level)
+{
+    log_.debugMessage(oneLine(text), level);
+    toStderr(oneLine(text));
+    errorSaid_ = true;
 }
 
 bool CliPrompts::confirmed(const QString& text, bool yesByDefault)
@@ -151,6 +159,17 @@ std::optional<QString> CliPrompts::askText(const QString& prompt, const QString&
         log_.debugMessage(line, SessionLog::Warning);
         toStderr(line);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> CliPrompts::askSecretOnTerminal(const QString& prompt, const QString& otherwise)
+{
+    if (interactive())
+        return readLine(oneLine(prompt) + QStringLiteral(" "), true);
+    refused_ = true;
+    const QString line = QStringLiteral("no terminal to ask: ") + otherwise;
+    log_.debugMessage(line, SessionLog::Warning);
+    toStderr(line);
     return std::nullopt;
 }
 

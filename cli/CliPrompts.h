@@ -29,6 +29,16 @@ public:
     std::optional<FileChosen> chooseOpenFile(const FileChoice& choice) override;
     bool openPath(const QString& path, OpenVerb verb) override;
 
+    // A secret typed on the terminal, whatever --password or TOLVI_PASSWORD
+    // give; without a terminal nullopt, after the line "no terminal to ask: "
+    // + otherwise.
+    std::optional<QString> askSecretOnTerminal(const QString& prompt, const QString& otherwise);
+
+    // An error: one line "tolvi-cli: " + text on stderr, logged at level.
+    void error(const QString& text, int level);
+    // True once an error line was written (by error() or an error message).
+    bool errorSaid() const { return errorSaid_; }
+
     // True once a confirmation or password was refused.
     bool refused() const { return refused_; }
 
@@ -45,5 +55,6 @@ private:
     bool assumeYes_;
     std::optional<QString> password_;
     bool refused_ = false;
+    bool errorSaid_ = false;
     bool passwordMissing_ = false;   // a password was asked for and none could be had
 };

@@ -4,11 +4,14 @@
 #include "ProgramTiming.h"
 #include "link/InstrumentLink.h"
 #include "link/PortMapSettings.h"
+#include "link/PortDiscovery.h"
 #include "link/PortMap.h"
 #include "session/InstrumentSession.h"
 #include "shell/DataFolder.h"
 #include "shell/SessionLog.h"
+#include "shell/Services.h"
 #include "shell/Startup.h"
+#include "shell/StartupFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,10 +52,30 @@ DownloadTable& CliSession::downloads() { return instrumentSession().downloads();
 
 void CliSession::error(const QString& line)
 {
+    if (prompts_) {
+        prompts_->error(line, SessionLog::Problem);
+        return;
+    }
+    // Before the session's prompts exist (the data folder could not be made).
     const QString text = CliPrompts::oneLine(line);
     if (core_)
         core_->log().debugMessage(text, SessionLog::Problem);
     std::fputs(("tolvi-cli: " + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+PasswordDialogRunner CliSession::passwordDialog()
+{
+    return [this](PasswordDialogModel& dialog) {
+        Services& services = core_->services();
+        if (!dialog.newPasswordMode()
+            && ReadPasswordPolicy(UserSettingsPath(services.paths)) == PasswordPolicy::Undecided) {
+            if (!noPasswordSaid_)
+                prompts_->note(NoPasswordSetText);
+            noPasswordSaid_ = true;
+            return true;
+        }
+        return RunPasswordDialogWithPrompts(dialog, services.prompts, services.appCaption);
+    };
 }
 
 int CliSession::failureStatus(int fallback) const
@@ -64,7 +87,12 @@ int CliSession::start()
 {
     paths_.appFolder = QCoreApplication::applicationDirPath();
     bool perUserFolder = true;
-    if (options_.dataDir.isEmpty()) {
+    const QString folder = options_.dataDir.isEmpty() ? DataFolderPath(paths_.appFolder)
+                                                      : QDir(options_.dataDir).absolutePath();
+    if (options_.readOnly && !QFileInfo(folder).isDir()) {
+        paths_.dataFolder = folder;
+        withoutDataFolder_ = true;
+    } else if (options_.dataDir.isEmpty()) {
         const DataFolderChoice choice = ChooseDataFolder(paths_.appFolder);
         paths_.dataFolder = choice.path;
         perUserFolder = choice.perUser;
@@ -81,6 +109,13 @@ int CliSession::start()
         options_.dataDir.isEmpty() ? QString() : QDir(paths_.dataFolder).filePath(QStringLiteral("peruser.ini")),
         ProgramTiming());
     SessionLog& log = core_->log();
+    if (withoutDataFolder_) {
+        // Nothing to read there and nothing to be written: the log stays off its file.
+        prompts_ = std::make_unique<CliPrompts>(log, options_.assumeYes, options_.password);
+        core_->start(paths_, *prompts_);
+        core_->link().StartComms();
+        return ExitOk;
+    }
     // A fresh session log and the settings files, as the desktop program
     // keeps them; a program already running there keeps its session log.
     instanceLock_ = TakeInstanceLock(paths_.dataFolder);
@@ -130,6 +165,20 @@ QString CliSession::portEntryFor(const QString& text, PortMap& portMap)
         portMap.addOverride(port, t);
     }
     return PortEntry::serial(port);
+}
+
+QString CliSession::networkAddressProblem(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!PortEntry::isNetwork(t))
+        return {};
+    static const QRegularExpression form(QStringLiteral("^net://[^:/\\s]+:(\\d{1,5})$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = form.match(t);
+    const int port = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (port >= 1 && port <= NetworkAddress::HighestPort)
+        return {};
+    return QStringLiteral("a network port is net://HOST:PORT with PORT from 1 to %1: ").arg(NetworkAddress::HighestPort) + t;
 }
 
 QString CliSession::chosenEntry()

@@ -5,6 +5,7 @@
 #include "instrument/InstrumentInfo.h"
 #include "session/CoreSession.h"
 #include "shell/AppPaths.h"
+#include "shell/Password.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,12 @@ struct CliOptions {
     QString dataDir;                    // --data-dir, else the per-user data folder
     bool assumeYes = false;             // --yes
     std::optional<QString> password;    // --password or TOLVI_PASSWORD
+    bool passwordTyped = false;         // the password came from --password
     QStringList arguments;              // the whole command line, for the log
+    // The command only reads (ports, archive list and export, summary
+    // --archive): a data folder that does not exist is not made, and
+    // nothing is written (no settings files, no session log).
+    bool readOnly = false;
 };
 
 // One run of tolvi-cli: the data folder, the core session (log, settings,
@@ -38,6 +44,9 @@ public:
 
     // Prepares everything; ExitOk, or ExitFailed with the reason on stderr.
     int start();
+    // A read-only command found no data folder: nothing was made, and the
+    // log writes to no file.
+    bool withoutDataFolder() const { return withoutDataFolder_; }
     // Connects as the options say (--port, --auto, --demo) and runs
     // connection control: ExitOk, ExitUsage (no port given or a port that
     // names nothing), ExitNoInstrument or ExitFailed.
@@ -55,6 +64,10 @@ public:
     CliPrompts& prompts() { return *prompts_; }
     const CliOptions& options() const { return options_; }
 
+    // The password dialog of the guarded commands: through the terminal's
+    // prompts, except that a password never chosen guards nothing (said once).
+    PasswordDialogRunner passwordDialog();
+
     // One error line on stderr (also logged).
     void error(const QString& line);
     // The exit status for an operation that did not succeed: ExitRefused
@@ -65,6 +78,9 @@ public:
     // device path being entered into the port map; empty when the text
     // names no port.
     static QString portEntryFor(const QString& text, PortMap& portMap);
+    // Why a --port text of the form net://HOST:PORT names no address a
+    // connection can be made to; empty when it does or is no such text.
+    static QString networkAddressProblem(const QString& text);
 
 private:
     QString chosenEntry();
@@ -78,4 +94,9 @@ private:
     std::unique_ptr<CoreSession> core_;   // from the moment the data folder is known
     std::unique_ptr<CliPrompts> prompts_;
     DemoInstrument demo_;
+    bool withoutDataFolder_ = false;
+    bool noPasswordSaid_ = false;
 };
+
+// Said once when a guarded command runs while no password was ever chosen.
+inline const QString NoPasswordSetText = QStringLiteral("No password is set (tolvi-cli password set to choose one)");

@@ -22,6 +22,8 @@ const QList<CliCommand>& AllCommands()
         TechFileCommand(),
         ArchiveCommand(),
         SummaryCommand(),
+        SiteCommand(),
+        PasswordCommand(),
     };
     return commands;
 }

@@ -52,6 +52,8 @@ CliCommand OffsetsCommand();
 CliCommand TechFileCommand();
 CliCommand ArchiveCommand();
 CliCommand SummaryCommand();
+CliCommand SiteCommand();
+CliCommand PasswordCommand();
 
 // Every command, in the order --help lists them.
 const QList<CliCommand>& AllCommands();

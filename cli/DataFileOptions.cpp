@@ -2,12 +2,10 @@
 
 #include "CliSession.h"
 #include "ExitCode.h"
-#include "shell/ForwardingPrompts.h"
 #include "MemoryCommands.h"
 #include "data/DataFileSettings.h"
-#include "data/DownloadPageModel.h"
+#include "data/DownloadFilter.h"
 #include "data/SaveData.h"
-#include "data/SaveDialogChoice.h"
 #include "shell/OutputFile.h"
 #include "shell/Services.h"
 #include "shell/StartupFiles.h"
@@ -21,25 +19,9 @@
 namespace {
 const QStringList kSeparatorNames{QStringLiteral("comma"), QStringLiteral("semicolon"), QStringLiteral("tab"),
     QStringLiteral("space")};
+// The separator without --sep: the comma.
+constexpr int kCommaType = 1;
 const QStringList kRuleNames{QStringLiteral("between"), QStringLiteral("outside"), QStringLiteral("equal")};
-
-// Answers the save dialog with the file and type the command line gave;
-// everything else goes to the terminal's prompts.
-class SaveFileAnswer : public ForwardingPrompts {
-public:
-    SaveFileAnswer(Prompts& terminal, QString path, std::optional<int> typeNumber)
-        : ForwardingPrompts(terminal), path_(std::move(path)), typeNumber_(typeNumber) {}
-
-    std::optional<FileChosen> chooseSaveFile(const FileChoice& choice) override
-    {
-        // Without --sep the type the dialog would preselect.
-        return FileChosen{path_, typeNumber_ ? *typeNumber_ - 1 : choice.selectedFilter};
-    }
-
-private:
-    QString path_;
-    std::optional<int> typeNumber_;
-};
 
 std::optional<QDateTime> parseDate(const QString& text)
 {
@@ -89,28 +71,6 @@ bool readSwitchPair(const QCommandLineParser& parser, const char* yes, const cha
     return true;
 }
 
-// The filter frame as the options set it, over what a completed download set.
-void applyChoices(const DataFileRequest& r, DownloadPageModel& page)
-{
-    if (r.format)
-        page.selectFormat(*r.format);
-    if (r.singleColumn)
-        page.setSingleColumn(*r.singleColumn);
-    DownloadFilter& filter = page.filter;
-    if (r.onlyScheduled)
-        filter.onlyScheduled = *r.onlyScheduled;
-    if (r.from)
-        filter.from = *r.from;
-    if (r.to)
-        filter.to = *r.to;
-    if (r.boundA)
-        filter.boundA = *r.boundA;
-    if (r.boundB)
-        filter.boundB = *r.boundB;
-    if (r.rule)
-        filter.rule = *r.rule;
-}
-
 // A plot script is two files named from the target (FILE.dat and
 // FILE.plt): the target must be a file of its own, never standard output or
 // a device. Empty when it is.
@@ -125,29 +85,7 @@ QString PlotTargetProblem(const QString& output, const QString& what)
 }
 
 const QString ExplicitPlot = QStringLiteral("--format gnuplot");
-const QString StoredPlot = QStringLiteral("the stored format is gnuplot, which");
-
-// The filter frame after a completed download of the table, then the options.
-void preparePage(DownloadPageModel& page, const DataFileRequest& request, const DownloadTable& table)
-{
-    page.restoreStoredChoices();
-    page.downloadCompleted(table, QDateTime::currentDateTime());
-    applyChoices(request, page);
-}
-
 } // namespace
-
-QString StoredFormatProblem(CliSession& session, const DataFileRequest& request)
-{
-    if (request.format)
-        return {};   // checked with the options
-    const DataFileSettings settings(UserSettingsPath(session.services().paths));
-    DownloadPageModel page(settings);
-    page.restoreStoredChoices();
-    if (page.filter.format() != DataFormat::PlotScript)
-        return {};
-    return PlotTargetProblem(request.output, StoredPlot) + QStringLiteral(": give --format or another file name");
-}
 
 std::optional<DataFileRequest> ReadDataFileRequest(const QCommandLineParser& parser, const QString& command,
     QString& problem)
@@ -244,42 +182,55 @@ QList<QCommandLineOption> FilterOptions()
     };
 }
 
-DownloadFilter FilterAsRequested(CliSession& session, const DataFileRequest& request, const DownloadTable& table)
+bool DatesInWrongOrder(const DataFileRequest& request)
 {
-    const DataFileSettings settings(UserSettingsPath(session.services().paths));
-    DownloadPageModel page(settings);
-    preparePage(page, request, table);
-    return page.filter;
+    return request.from && request.to && *request.from > *request.to;
+}
+
+DownloadFilter FilterAsRequested(const DataFileRequest& request, const DownloadTable& table)
+{
+    DownloadFilter filter;
+    // What a completed download of the table sets: the whole date range, the bounds 0.5 to 1 ppm.
+    filter.resetAfterDownload(table, QDateTime::currentDateTime());
+    filter.formatIndex = request.format.value_or(static_cast<int>(DataFormat::AllDayMonthName));
+    if (request.onlyScheduled)
+        filter.onlyScheduled = *request.onlyScheduled;
+    if (request.from)
+        filter.from = *request.from;
+    if (request.to)
+        filter.to = *request.to;
+    if (request.boundA)
+        filter.boundA = *request.boundA;
+    if (request.boundB)
+        filter.boundB = *request.boundB;
+    if (request.rule)
+        filter.rule = *request.rule;
+    return filter;
 }
 
 int SaveTableAsRequested(CliSession& session, const DataFileRequest& request, const DownloadTable& table,
     const InstrumentInfo& info, const FirmwareFlags& flags, TerminalProgress& progress)
 {
     Services& services = session.services();
-    const DataFileSettings settings(UserSettingsPath(services.paths));
-    DownloadPageModel page(settings);
-    preparePage(page, request, table);
-
-    const bool toStdout = IsStandardOutput(request.output);
-    // Without --format the stored one is used, and it may be the plot script.
-    if (page.filter.format() == DataFormat::PlotScript) {
-        if (const QString problem = PlotTargetProblem(request.output, StoredPlot); !problem.isEmpty()) {
-            session.error(problem + QStringLiteral(": give --format or another file name"));
-            return ExitUsage;
-        }
+    DownloadFilter filter = FilterAsRequested(request, table);
+    if (CountFilteredRecords(table, filter) == 0) {
+        session.error(EmptyResultText);
+        return ExitFailed;
     }
-    SaveFileAnswer answer(services.prompts, toStdout ? request.output : QDir::current().absoluteFilePath(request.output),
-        request.typeNumber);
-    Services saveServices{services.log, answer, services.perUser, services.paths, services.appCaption};
-    SaveDataContext saveContext{saveServices, settings, table, info, flags, progress,
+    // The settings are never written by this save: it takes no stored choice and keeps none.
+    const DataFileSettings settings(UserSettingsPath(services.paths));
+    SaveDataContext saveContext{services, settings, table, info, flags, progress,
         ThisProgramIdentity(services.appCaption, QCoreApplication::arguments().mid(1))};
-    const SaveDataResult saved = SaveData(saveContext, page.filter, page.singleColumnBox.singleColumn());
+    const bool toStdout = IsStandardOutput(request.output);
+    const SaveTarget target{toStdout ? request.output : QDir::current().absoluteFilePath(request.output),
+        request.typeNumber.value_or(kCommaType), request.singleColumn.value_or(true)};
+    const SaveDataResult saved = SaveDataTo(saveContext, filter, target);
     progress.finish();
     if (!saved.saved)
         return ExitFailed;
     // With -o - standard output carries the data alone.
     const QString where = toStdout ? QStringLiteral("standard output") : QLatin1Char('\'') + saved.path + QLatin1Char('\'');
-    std::fputs(QStringLiteral("%1 data points saved to %2.\n").arg(saved.count).arg(where).toLocal8Bit().constData(),
+    std::fputs(QStringLiteral("%1 samples saved to %2.\n").arg(saved.count).arg(where).toLocal8Bit().constData(),
         toStdout ? stderr : stdout);
     return ExitOk;
 }

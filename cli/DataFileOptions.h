@@ -34,26 +34,28 @@ QList<QCommandLineOption> FilterOptions();
 
 // The request from the options; nullopt with the bad option named in problem
 // (command names the command that needs them). The output file is checked
-// before any instrument work.
+// before any instrument work. Without --sep the separator is the comma, and
+// date and time share one column unless --two-columns.
 std::optional<DataFileRequest> ReadDataFileRequest(const QCommandLineParser& parser, const QString& command,
     QString& problem);
-
-// Without --format the stored format is used: when that is the plot script
-// and the target cannot take its two files, why (checked, like the options,
-// before any instrument work); else empty.
-QString StoredFormatProblem(CliSession& session, const DataFileRequest& request);
 
 // The format and filter choices alone (no output file); nullopt with the
 // bad option named in problem.
 std::optional<DataFileRequest> ReadFilterRequest(const QCommandLineParser& parser, QString& problem);
 
 // The filter the options set over what a completed download of the table
-// sets (the stored format unless --format names one).
-DownloadFilter FilterAsRequested(CliSession& session, const DataFileRequest& request, const DownloadTable& table);
+// sets. Nothing comes from the window's stored choices: without --format the
+// format is dd-mmm-yyyy.
+DownloadFilter FilterAsRequested(const DataFileRequest& request, const DownloadTable& table);
+
+// --date-from later than --date-to: no sample can pass.
+bool DatesInWrongOrder(const DataFileRequest& request);
+// Said when the filter passes no sample (or its dates are in the wrong order).
+inline const QString EmptyResultText = QStringLiteral("no sample passes this filter: nothing saved");
 
 // Filters the table as the options say over what a completed download sets,
-// and writes it as "Save Data" does: ExitOk with the count printed (on
-// stderr when the data go to standard output), ExitUsage when the stored
-// plot-script format meets -o - or a target that is not a regular file, else ExitFailed.
+// and writes it as "Save Data" does, storing no choice: ExitOk with the count
+// printed (on stderr when the data go to standard output); ExitFailed, said,
+// when no sample passes the filter (no file is written) or the write failed.
 int SaveTableAsRequested(CliSession& session, const DataFileRequest& request, const DownloadTable& table,
     const InstrumentInfo& info, const FirmwareFlags& flags, TerminalProgress& progress);

@@ -15,11 +15,14 @@ int runDownload(CliSession& session, const QStringList&, const QCommandLineParse
     QString problem;
     const auto file = ReadDataFileRequest(parser, QStringLiteral("download"), problem);
     const auto selection = file ? ReadSlotSelection(parser, problem) : std::nullopt;
-    if (selection)
-        problem = StoredFormatProblem(session, *file);
-    if (!selection || !problem.isEmpty()) {
+    if (!selection) {
         session.error(problem);
         return ExitUsage;
+    }
+    // Said before the instrument is read: no sample could pass.
+    if (DatesInWrongOrder(*file)) {
+        session.error(EmptyResultText);
+        return ExitFailed;
     }
     const std::optional<ArchiveStore> store = ChosenArchiveStore(session, parser);
     if (!store)

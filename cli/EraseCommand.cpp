@@ -1,11 +1,10 @@
 #include "ArchiveSelection.h"
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "Commands.h"
 #include "MemoryCommands.h"
 #include "ExitCode.h"
 #include "records/ArchivedErase.h"
-
-#include <cstdio>
 
 namespace {
 int runErase(CliSession& session, const QStringList&, const QCommandLineParser& parser)
@@ -14,9 +13,9 @@ int runErase(CliSession& session, const QStringList&, const QCommandLineParser& 
     const bool portion = parser.isSet(QStringLiteral("to"));
     bool ok = false;
     const int last = parser.value(QStringLiteral("to")).toInt(&ok);
-    // Slots 1 to 1 would send an erase of no slots (the count sent is M - 1).
-    if (all == portion || (portion && (!ok || last < 2))) {
-        session.error(QStringLiteral("erase needs --all or --to M (slots 1 to M, M at least 2)"));
+    // --to M sends the count M: the instrument erases slots 1 to M.
+    if (all == portion || (portion && (!ok || last < 1))) {
+        session.error(QStringLiteral("erase needs --all or --to M (slots 1 to M, M at least 1)"));
         return ExitUsage;
     }
     // The archive tells which slots were never downloaded.
@@ -27,14 +26,15 @@ int runErase(CliSession& session, const QStringList&, const QCommandLineParser& 
     if (status != ExitOk)
         return status;
     InstrumentInfo& info = session.instrument();
+    const int before = info.SlotsUsed;
     TerminalProgress progress;
-    EraseContext context{session.services(), session.link(), info, session.downloads(), progress, {}};
+    EraseContext context{session.services(), session.link(), info, session.downloads(), progress,
+        session.passwordDialog()};
     const EraseOutcome outcome
-        = all ? EraseAllMemoryChecked(context, store) : EraseMemoryPortionChecked(context, 1, last - 1, store);
+        = all ? EraseAllMemoryChecked(context, store) : EraseMemoryPortionChecked(context, 1, last, store);
     switch (outcome) {
     case EraseOutcome::Erased:
-        std::fputs(QStringLiteral("Erased; %1 slots still hold data.\n").arg(info.SlotsUsed).toLocal8Bit().constData(),
-            stdout);
+        PrintLine(EraseDoneText(all ? before : last, ErasedCount(before, info.SlotsUsed), info.SlotsUsed));
         return ExitOk;
     case EraseOutcome::NotAllowed:
         return session.failureStatus(ExitRefused);

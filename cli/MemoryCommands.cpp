@@ -72,7 +72,7 @@ int ConnectForSlots(CliSession& session, int lastSlot)
         return status;
     const int used = session.instrument().SlotsUsed;
     if (lastSlot > used) {
-        session.error(QStringLiteral("the instrument holds %1 slots").arg(used));
+        session.error(QStringLiteral("the instrument holds %1 samples").arg(used));
         return ExitUsage;
     }
     return ExitOk;

@@ -54,8 +54,7 @@ int runRefreshSensor(CliSession& session, const QStringList&, const QCommandLine
     case SensorRefreshOutcome::ScheduleNotDisabled:
         return ExitRefused;
     case SensorRefreshOutcome::NotConfirmed:
-        session.error(QStringLiteral("the sensor refresh was not confirmed (use --yes)"));
-        return ExitRefused;
+        return ExitRefused;   // the refusal is said where the question was asked
     case SensorRefreshOutcome::Cancelled:
         session.error(QStringLiteral("sensor refresh cancelled; the instrument left TEST mode and has its settings back"));
         return ExitFailed;

@@ -207,7 +207,7 @@ int send(CliSession& session, SchedulePageModel& page)
 {
     InstrumentInfo& info = session.instrument();
     TerminalProgress progress;
-    ScheduleContext context{session.services(), session.link(), info, progress, {}};
+    ScheduleContext context{session.services(), session.link(), info, progress, session.passwordDialog()};
     const ScheduleSendOutcome outcome = SendSchedule(context, page.recordToSend(QDate::currentDate()));
     progress.finish();
     switch (outcome) {
@@ -237,7 +237,8 @@ int switchSchedule(CliSession& session, ScheduleSwitch want)
     if (status != ExitOk)
         return status;
     TerminalProgress progress;
-    ScheduleContext context{session.services(), session.link(), session.instrument(), progress, {}};
+    ScheduleContext context{session.services(), session.link(), session.instrument(), progress,
+        session.passwordDialog()};
     const ScheduleSwitchResult result = SwitchSchedule(context, want, false);
     progress.finish();
     const bool start = want == ScheduleSwitch::Start;

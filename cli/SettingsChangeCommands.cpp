@@ -136,9 +136,9 @@ int SetSwitches(CliSession& session, const QStringList&, const QCommandLineParse
     // One password for the whole command: the first accepted entry stands for
     // the switches after it (a refused one ends the command).
     auto accepted = std::make_shared<bool>(false);
-    s.context.passwordDialog = [&session, accepted](PasswordDialogModel& dialog) {
+    s.context.passwordDialog = [ask = session.passwordDialog(), accepted](PasswordDialogModel& dialog) {
         if (!*accepted)
-            *accepted = RunPasswordDialogWithPrompts(dialog, session.services().prompts, session.services().appCaption);
+            *accepted = ask(dialog);
         return *accepted;
     };
     // Each switch as its page control changes it, in the page's order. The

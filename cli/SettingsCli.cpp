@@ -29,7 +29,7 @@ void PanelPrinter::statusText(int panel, const QString& text)
 
 SettingsSession::SettingsSession(CliSession& session)
     : cli(session),
-      context{session.services(), session.link(), session.instrument(), printer, {}}
+      context{session.services(), session.link(), session.instrument(), printer, session.passwordDialog()}
 {
 }
 

@@ -107,7 +107,7 @@ QString AsText(const MeasurementReport& report)
         labelWidth = std::max(labelWidth, int(label.size()) + 1);
     for (const auto& [label, value] : report.facts)
         text += QStringLiteral("  %1 %2\n").arg(label + QLatin1Char(':'), -labelWidth).arg(value);
-    for (const ReportTable* table : {&report.figures, &report.days, &report.episodes, &report.gaps}) {
+    for (const ReportTable* table : report.tables()) {
         text += QLatin1Char('\n') + table->title + QLatin1Char('\n');
         if (table->rows.empty()) {
             text += QStringLiteral("  ") + table->whenEmpty + QLatin1Char('\n');
@@ -131,6 +131,9 @@ QString AsText(const MeasurementReport& report)
         for (const QStringList& row : table->rows)
             text += line(row);
     }
+    text += QStringLiteral("\nMethod\n");
+    for (const auto& [label, sentence] : report.method)
+        text += QStringLiteral("  %1: %2\n").arg(label, sentence);
     return text + QLatin1Char('\n') + report.footer + QLatin1Char('\n');
 }
 
@@ -141,6 +144,10 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
     if (!request) {
         session.error(problem);
         return ExitUsage;
+    }
+    if (DatesInWrongOrder(request->filter)) {
+        session.error(EmptyResultText);
+        return ExitFailed;
     }
     const std::optional<ArchiveStore> store = ChosenArchiveStore(session, parser);
     if (!store)
@@ -155,7 +162,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         status = ExportChosenGenerations(session, parser, *store, request->serial, exported, report.origin);
         if (status != ExitOk)
             return status;
-        report.filter = FilterAsRequested(session, request->filter, exported.table);
+        report.filter = FilterAsRequested(request->filter, exported.table);
         source = ChartSource::taking(std::move(exported.table), exported.info, exported.flags);
         source.calibrationValid.reset();       // the archive does not keep it
     } else {
@@ -167,7 +174,7 @@ int runSummary(CliSession& session, const QStringList&, const QCommandLineParser
         if (!notArchived.isEmpty())
             session.error(QStringLiteral("The readings were not added to the archive: ") + notArchived);
         const DownloadTable& table = session.downloads();
-        report.filter = FilterAsRequested(session, request->filter, table);
+        report.filter = FilterAsRequested(request->filter, table);
         source = ChartSource::of(table, session.instrument(), session.link().firmwareFlags());
         report.origin = QStringLiteral("Download from the instrument (%1 slots)").arg(table.readCount());
     }

@@ -66,7 +66,9 @@ int runTechFile(CliSession& session, const QStringList&, const QCommandLineParse
     const TechnicalFileResult result = GenerateTechnicalFile(context);
     progress.finish();
     if (!result.generated) {
-        session.error(QStringLiteral("the technical file could not be written to ") + result.archivePath);
+        // The failure that stopped it may have been said already: one line is enough.
+        if (!session.prompts().errorSaid())
+            session.error(QStringLiteral("the technical file could not be written to ") + result.archivePath);
         return ExitFailed;
     }
     // With -o - standard output carries the archive alone.

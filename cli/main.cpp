@@ -1,6 +1,7 @@
 #include "CliSession.h"
 #include "Commands.h"
 #include "ExitCode.h"
+#include "OptionUse.h"
 #include "shell/AboutText.h"
 #include "shell/DataFolder.h"
 #include "shell/Startup.h"
@@ -43,14 +44,18 @@ QString commandList()
     return text;
 }
 
-// Whether the command draws a printed page (summary --pdf): text on a page
-// needs the fonts, which come with a QGuiApplication. It draws off screen,
-// so no display is needed.
+// Whether the command draws a printed page or a chart (summary --pdf, the
+// fleet site of site and collect --site): text on a page needs the fonts, which
+// come with a QGuiApplication. It draws off screen, so no display is needed.
 bool DrawsPages(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (argument == "--pdf" || argument == "-pdf" || argument.startsWith("--pdf=") || argument.startsWith("-pdf="))
+        for (const QByteArray& option : {QByteArray("pdf"), QByteArray("site")})
+            if (argument == "--" + option || argument == "-" + option || argument.startsWith("--" + option + "=")
+                || argument.startsWith("-" + option + "="))
+                return true;
+        if (argument == "site")
             return true;
     }
     return false;
@@ -118,7 +123,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(version)) {
         const QString folder = parser.isSet(dataDir) ? QDir(parser.value(dataDir)).absolutePath()
-                                                     : ChooseDataFolder(QCoreApplication::applicationDirPath()).path;
+                                                     : DataFolderPath(QCoreApplication::applicationDirPath());
         std::fputs((AboutText(QStringLiteral("tolvi-cli"), folder) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
         return ExitOk;
     }
@@ -143,6 +148,14 @@ int main(int argc, char** argv)
         printError(QStringLiteral("--port and --auto exclude each other"));
         return ExitUsage;
     }
+    // Before the data folder is opened and anything is sent.
+    QString misuse = OptionMisuse(parser, command->name, positional);
+    if (misuse.isEmpty())
+        misuse = CliSession::networkAddressProblem(parser.value(port));
+    if (!misuse.isEmpty()) {
+        printError(misuse);
+        return ExitUsage;
+    }
 
     CliOptions options;
     options.port = parser.value(port);
@@ -150,11 +163,13 @@ int main(int argc, char** argv)
     options.demo = parser.isSet(demo);
     options.dataDir = parser.value(dataDir);
     options.assumeYes = parser.isSet(yes);
-    if (parser.isSet(password))
+    options.passwordTyped = parser.isSet(password);
+    if (options.passwordTyped)
         options.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("TOLVI_PASSWORD"))
         options.password = qEnvironmentVariable("TOLVI_PASSWORD");
     options.arguments = app.arguments();
+    options.readOnly = OnlyReads(command->name, positional, parser);
 
     CliSession session(options);
     const int started = session.start();

@@ -217,6 +217,28 @@ void Table(PageFlow& flow, const MeasuredTable& measured)
     flow.advance(kSpaceAfter);
 }
 
+// The method: each rule's name in bold, its sentences wrapped to the page's
+// width below it.
+void Method(PageFlow& flow, const MeasurementReport& report)
+{
+    const QFont title = BodyFont(true, kBodyPoints * 1.25);
+    const QFont bold = BodyFont(true);
+    const QFont body = BodyFont();
+    const QFontMetricsF bodyMetrics = flow.metrics(body);
+    flow.makeRoom(flow.metrics(title).height() + 3 * bodyMetrics.height());
+    Line(flow, title, QStringLiteral("Method"));
+    for (const auto& [label, text] : report.method) {
+        const QRectF bounds = bodyMetrics.boundingRect(QRectF(0, 0, flow.width(), 1e6), Qt::TextWordWrap, text);
+        flow.makeRoom(bodyMetrics.height() + bounds.height());
+        Line(flow, bold, label);
+        if (QPainter* p = flow.painter()) {
+            p->setFont(body);
+            p->drawText(QRectF(flow.left(), flow.y(), flow.width(), bounds.height()), Qt::TextWordWrap, text);
+        }
+        flow.advance(bounds.height() + kSpaceAfter / 2);
+    }
+}
+
 // Lays the report out; with a painter it draws it. Returns the page count.
 int Lay(QPdfWriter& writer, QPainter* painter, const MeasurementReport& report, const std::vector<MeasuredTable>& tables,
     const ReadingChart& chart, int pages)
@@ -233,6 +255,7 @@ int Lay(QPdfWriter& writer, QPainter* painter, const MeasurementReport& report, 
     flow.advance(kChartHeight + kSpaceAfter);
     for (const MeasuredTable& table : tables)
         Table(flow, table);
+    Method(flow, report);
     flow.endPage();
     return flow.page();
 }
@@ -253,7 +276,7 @@ QByteArray RenderReportPdf(const MeasurementReport& report, const ReadingChart& 
         const QFontMetricsF bold(BodyFont(true), &writer);
         const double width = writer.pageLayout().paintRectPixels(writer.resolution()).width();
         std::vector<MeasuredTable> tables;
-        for (const ReportTable* table : {&report.figures, &report.days, &report.episodes, &report.gaps})
+        for (const ReportTable* table : report.tables())
             tables.push_back(Measure(*table, body, bold, width));
         const int pages = Lay(writer, nullptr, report, tables, chart, 0);
         QPainter painter(&writer);

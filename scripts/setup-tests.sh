@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need beyond the programs (googletest, the real
 # readers and tools they drive, the locales they switch between, the
-# PostgreSQL server programs the shared-archive tests start on their own), then
+# PostgreSQL server programs the shared-archive tests start on their own, the
+# headless browser and the strict HTML parser the fleet site's tests read its
+# pages with), then
 # configures with the tests on and builds everything (scripts/setup.sh).
 # Used by scripts/test.sh and scripts/sanitize.sh.
 set -euo pipefail
@@ -13,6 +15,7 @@ TEST_PACKAGES=(
   gnuplot-nox python3 python3-intelhex socat poppler-utils
   locales
   postgresql
+  chromium python3-html5lib
 )
 
 bash scripts/install-packages.sh "${TEST_PACKAGES[@]}"

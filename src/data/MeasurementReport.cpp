@@ -1,6 +1,8 @@
 #include "MeasurementReport.h"
 
 #include "data/ReadingChartModel.h"
+#include "data/ReportMethod.h"
+#include "shell/DurationText.h"
 #include "shell/TimeConv.h"
 #include "shell/TimeUnits.h"
 
@@ -32,6 +34,45 @@ QStringList Pair(const QString& label, const QString& ppm, const QString& mgm)
     return {label, ppm, mgm};
 }
 
+QString OffsetText(int offsetSeconds)
+{
+    if (offsetSeconds == 0)
+        return QStringLiteral("UTC");
+    const int minutes = std::abs(offsetSeconds) / int(TimeUnits::SecondsPerMinute);
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(offsetSeconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ClockStepText(const ClockStep& step)
+{
+    return step.secondsBack() == 0 ? QStringLiteral("0 s (the same time again)") : DurationText(step.secondsBack());
+}
+
+QString LeftOutWithoutTimeText(int count)
+{
+    return count == 1 ? QStringLiteral("1 sample without a valid time was left out")
+                      : QStringLiteral("%1 samples without a valid time were left out").arg(count);
+}
+
+QString RepeatsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 reading held by two generations was counted once")
+                      : QStringLiteral("%1 readings held by two generations were counted once").arg(count);
+}
+
+QString LimitText(const ChartSource& source, const ReportRequest& request, const MeasurementStatistics& s)
+{
+    if (s.limitPpm) {
+        const QString origin = request.limitPpm ? QStringLiteral("given") : QStringLiteral("the instrument's alarm level");
+        return ReportNumber(*s.limitPpm) + QStringLiteral(" ppm (") + origin + QLatin1Char(')');
+    }
+    if (!source.alarmRecorded)
+        return QStringLiteral("none (none was given, and the alarm was not recorded with this download)");
+    return QStringLiteral("none (the alarm is off and none was given)");
+}
+
 void AddFigures(ReportTable& t, const MeasurementStatistics& s, const QTimeZone& zone)
 {
     const UnitStatistics& p = s.ppm;
@@ -46,12 +87,14 @@ void AddFigures(ReportTable& t, const MeasurementStatistics& s, const QTimeZone&
     t.rows.push_back(Pair(QStringLiteral("Median"), ReportNumber(p.median), ReportNumber(m.median)));
     t.rows.push_back(Pair(QStringLiteral("95th percentile"), ReportNumber(p.percentile95), ReportNumber(m.percentile95)));
     t.rows.push_back(Pair(QStringLiteral("Standard deviation"), ReportNumber(p.standardDeviation), ReportNumber(m.standardDeviation)));
-    t.rows.push_back(Pair(QStringLiteral("Time-weighted mean"), ReportNumber(p.timeWeightedMean), ReportNumber(m.timeWeightedMean)));
+    t.rows.push_back(Pair(QStringLiteral("Time-weighted mean over sampled time"), ReportNumber(p.timeWeightedMean),
+        ReportNumber(m.timeWeightedMean)));
+    t.rows.push_back(Pair(QStringLiteral("8-h TWA (\u00f7 8 h), whole selection"), ReportNumber(p.twa8h), ReportNumber(m.twa8h)));
     for (size_t i = 0; i < p.windows.size(); ++i) {
         const auto& wp = p.windows[i].highest;
         const auto& wm = m.windows[i].highest;
         const QString notCovered = QStringLiteral("not covered");
-        t.rows.push_back(Pair(QStringLiteral("Highest %1 average").arg(p.windows[i].window.name),
+        t.rows.push_back(Pair(QStringLiteral("Highest %1 average over sampled time").arg(p.windows[i].window.name),
             wp ? ReportNumber(wp->value) : notCovered, wm ? ReportNumber(wm->value) : notCovered));
         t.rows.push_back(Pair(QStringLiteral("  from"), wp ? ReportTime(wp->utcSeconds, zone) : QString(),
             wm ? ReportTime(wm->utcSeconds, zone) : QString()));
@@ -62,14 +105,11 @@ void AddDays(ReportTable& t, const MeasurementStatistics& s, bool limit)
 {
     t.title = QStringLiteral("Days");
     t.headings = {QStringLiteral("Date"), QStringLiteral("Readings"), QStringLiteral("Mean ppm"), QStringLiteral("Max ppm"),
-        QStringLiteral("Mean mg/m^3"), QStringLiteral("Max mg/m^3"), QStringLiteral("Above limit")};
+        QStringLiteral("Mean mg/m^3"), QStringLiteral("Max mg/m^3"), QStringLiteral("8-h TWA ppm (\u00f7 8 h)"),
+        QStringLiteral("Above limit")};
     for (const DayFigures& d : s.days) {
-        const bool any = d.readings > 0;
-        const QString none = QStringLiteral("-");
-        t.rows.push_back({d.date.toString(Qt::ISODate), QString::number(d.readings),
-            any ? ReportNumber(d.meanPpm) : none, any ? ReportNumber(d.maxPpm) : none,
-            any ? ReportNumber(d.meanMgm) : none, any ? ReportNumber(d.maxMgm) : none,
-            limit ? ReportDuration(d.secondsAboveLimit) : none});
+        t.rows.push_back({d.date.toString(Qt::ISODate), QString::number(d.readings), ReportNumber(d.meanPpm),
+            ReportNumber(d.maxPpm), ReportNumber(d.meanMgm), ReportNumber(d.maxMgm), ReportNumber(d.twa8hPpm), limit ? ReportDuration(d.secondsAboveLimit) : QStringLiteral("-")});
     }
 }
 
@@ -95,6 +135,16 @@ void AddGaps(ReportTable& t, const MeasurementStatistics& s, const QTimeZone& zo
     for (const ReadingGap& g : s.gaps)
         t.rows.push_back({ReportTime(g.start, zone), ReportTime(g.start + g.seconds, zone), ReportDuration(g.seconds)});
 }
+
+void AddClockSteps(ReportTable& t, const MeasurementStatistics& s, const QTimeZone& zone)
+{
+    t.title = QStringLiteral("Clock set back");
+    t.headings = {QStringLiteral("Slot"), QStringLiteral("Time before"), QStringLiteral("Time of the slot"),
+        QStringLiteral("Step")};
+    t.whenEmpty = QStringLiteral("The sample times never go back.");
+    for (const ClockStep& step : s.clockSteps)
+        t.rows.push_back({QString::number(step.slot), ReportTime(step.from, zone), ReportTime(step.to, zone), ClockStepText(step)});
+}
 } // namespace
 
 std::vector<MeasuredSample> SelectedSamples(const ChartSource& source, const DownloadFilter& filter)
@@ -110,7 +160,7 @@ std::vector<MeasuredSample> SelectedSamples(const ChartSource& source, const Dow
             continue;
         const bool reading = slot.Reading >= 0;
         samples.push_back({source.times[i] / TimeUnits::MsPerSecond, reading, reading ? double(slot.Reading) : 0.0,
-            reading ? double(slot.ReadingMGM) : 0.0});
+            reading ? double(slot.ReadingMGM) : 0.0, i < source.slotNumbers.size() ? source.slotNumbers[i] : int(i) + 1});
     }
     return samples;
 }
@@ -128,6 +178,8 @@ QString ReportLimitOrigin(const ChartSource& source, std::optional<double> given
 {
     if (given)
         return QStringLiteral("given");
+    if (!source.alarmRecorded)
+        return QStringLiteral("not recorded");
     return source.alarmEnabled ? QStringLiteral("alarm") : QStringLiteral("none");
 }
 
@@ -184,11 +236,14 @@ MeasurementReport BuildMeasurementReport(const ChartSource& source, const Report
     fact(QStringLiteral("Filter"), FilterDescription(request.filter));
     fact(QStringLiteral("Period"), ReportTime(s.first, zone) + QStringLiteral(" to ") + ReportTime(s.last, zone));
     fact(QStringLiteral("Samples"), QStringLiteral("%1, of which %2 with a reading").arg(s.samples).arg(s.readings));
-    fact(QStringLiteral("Sampling period"), ReportDuration(s.samplingPeriod));
+    if (s.withoutValidTime > 0)
+        fact(QStringLiteral("Left out"), LeftOutWithoutTimeText(s.withoutValidTime));
+    if (source.repeatsLeftOut > 0)
+        fact(QStringLiteral("Taken once"), RepeatsText(source.repeatsLeftOut));
+    fact(QStringLiteral("Sampling period"), ReportSamplingPeriod(s.samplingPeriod));
     fact(QStringLiteral("Time covered"), ReportDuration(s.coveredSeconds));
+    fact(QStringLiteral("Limit"), LimitText(source, request, s));
     if (s.limitPpm) {
-        const QString origin = request.limitPpm ? QStringLiteral("given") : QStringLiteral("the instrument's alarm level");
-        fact(QStringLiteral("Limit"), ReportNumber(*s.limitPpm) + QStringLiteral(" ppm (") + origin + QLatin1Char(')'));
         fact(QStringLiteral("Episodes above it"), QString::number(s.episodes.size()));
         fact(QStringLiteral("Time above it"), ReportDuration(s.secondsAboveLimit));
         if (s.longestEpisode) {
@@ -196,13 +251,15 @@ MeasurementReport BuildMeasurementReport(const ChartSource& source, const Report
             fact(QStringLiteral("Longest episode"), ReportTime(e.start, zone) + QStringLiteral(" to ")
                     + ReportTime(e.end, zone) + QStringLiteral(" (") + ReportDuration(e.seconds()) + QLatin1Char(')'));
         }
-    } else {
-        fact(QStringLiteral("Limit"), QStringLiteral("none (the alarm is off and none was given)"));
     }
+    for (const ClockStep& step : s.clockSteps)
+        fact(QStringLiteral("Clock"), QStringLiteral("went back %1 at slot %2").arg(ClockStepText(step)).arg(step.slot));
     AddFigures(r.figures, s, zone);
     AddDays(r.days, s, s.limitPpm.has_value());
     AddEpisodes(r.episodes, s, zone);
     AddGaps(r.gaps, s, zone);
+    AddClockSteps(r.clockSteps, s, zone);
+    r.method = ReportMethod(source, request, s);
     r.footer = program + QStringLiteral(", report made ") + made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return r;
 }
@@ -214,17 +271,21 @@ QString ReportNumber(double value)
 
 QString ReportTime(qint64 utcSeconds, const QTimeZone& zone)
 {
-    return QDateTime::fromSecsSinceEpoch(utcSeconds, zone).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(utcSeconds, zone);
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + OffsetText(time.offsetFromUtc());
 }
 
 QString ReportDuration(qint64 seconds)
 {
-    const qint64 hours = seconds / TimeUnits::SecondsPerHour;
-    const qint64 minutes = seconds % TimeUnits::SecondsPerHour / TimeUnits::SecondsPerMinute;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds % TimeUnits::SecondsPerMinute, 2, 10, QLatin1Char('0'));
+    return DurationText(seconds);
+}
+
+QString ReportSamplingPeriod(double seconds)
+{
+    const qint64 whole = qint64(seconds);
+    if (double(whole) == seconds)
+        return DurationText(whole);
+    return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
 }
 
 ReportPaper PaperFor(const QLocale& locale)

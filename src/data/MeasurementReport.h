@@ -47,8 +47,10 @@ struct ReportTable {
 
 // A report as text, for the printed page and the command line: the facts
 // (label and value), the figures in both units, the days, the episodes
-// above the limit and the gaps. Numbers are written with a point and three
-// decimals, times as local "yyyy-MM-dd hh:mm:ss", durations as h:mm:ss.
+// above the limit, the gaps, the steps back of the clock, and how the
+// figures were computed. Numbers are written with a point and three
+// decimals, times as "yyyy-MM-dd hh:mm:ss" with their UTC offset, durations
+// as "20 d 20 h 5 min".
 struct MeasurementReport {
     QString title;
     std::vector<std::pair<QString, QString>> facts;
@@ -56,7 +58,12 @@ struct MeasurementReport {
     ReportTable days;
     ReportTable episodes;
     ReportTable gaps;
+    ReportTable clockSteps;
+    std::vector<std::pair<QString, QString>> method;   // what each rule is, in a sentence or two
     QString footer;                          // the program and version, the time the report was made
+
+    // The tables in the order they are printed.
+    std::vector<const ReportTable*> tables() const { return {&figures, &days, &episodes, &gaps, &clockSteps}; }
 };
 
 MeasurementReport BuildMeasurementReport(const ChartSource& source, const ReportRequest& request,
@@ -64,8 +71,12 @@ MeasurementReport BuildMeasurementReport(const ChartSource& source, const Report
 
 // The report's figure texts, shared with the tests that read the printed page.
 QString ReportNumber(double value);
+// "2026-12-12 14:19:27 UTC", "2026-10-25 02:30:00 UTC+01:00": the offset
+// tells the two times of an hour that repeats apart.
 QString ReportTime(qint64 utcSeconds, const QTimeZone& zone);
 QString ReportDuration(qint64 seconds);
+// "60 s", "60.5 s", "10 min": the median spacing keeps its half second.
+QString ReportSamplingPeriod(double seconds);
 
 // The paper a locale prints on: Letter in North America and where it is
 // the custom, A4 elsewhere.

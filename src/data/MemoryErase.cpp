@@ -94,6 +94,12 @@ void history(EraseContext& c, const QString& first, const QString& second)
     AddHistory(c.services, c.info.RecordFolder, second);
 }
 
+// The history line's note when the instrument erased another count than asked.
+QString AskedForText(int asked, int erased)
+{
+    return erased == asked ? QString() : QStringLiteral(" (%1 asked for)").arg(asked);
+}
+
 template <typename Body>
 EraseOutcome guarded(EraseContext& c, const char* procedure, Body&& body)
 {
@@ -114,6 +120,20 @@ QString EraseRangeText(int first, int last)
         .arg(last)
         .arg(count)
         .arg(count == 1 ? QStringLiteral("sample") : QStringLiteral("samples"));
+}
+
+int ErasedCount(int before, int left)
+{
+    return qMax(0, before - left);
+}
+
+QString EraseDoneText(int asked, int erased, int left)
+{
+    QString text = erased > 0 ? QStringLiteral("Memory slots 1 to %1 erased from the instrument").arg(erased)
+                              : QStringLiteral("No slot erased from the instrument");
+    if (erased != asked)
+        text += QStringLiteral(" (%1 asked for)").arg(asked);
+    return text + QStringLiteral("; %1 %2 still held.").arg(left).arg(left == 1 ? "sample" : "samples");
 }
 
 QString NotDownloadedQuestion(int count)
@@ -144,9 +164,12 @@ EraseOutcome EraseAllMemory(EraseContext& c)
         const auto left = erase(c, request, outcome);
         if (!left)
             return outcome;
-        c.observer.statusText(StatusPanel::Message, QStringLiteral("All memory slots have been erased from the instrument."));
+        const int erased = ErasedCount(before, *left);
+        c.observer.statusText(StatusPanel::Message, erased == before && *left == 0
+                ? QStringLiteral("All memory slots have been erased from the instrument.")
+                : EraseDoneText(before, erased, *left));
         history(c, QStringLiteral("::: Sample memory erased by ") + GetUserName(),
-            QStringLiteral(": %1 samples erased").arg(before));
+            QStringLiteral(": %1 samples erased").arg(erased) + AskedForText(before, erased));
         c.info.SlotsUsed = *left;
         return outcome;
     });
@@ -155,7 +178,8 @@ EraseOutcome EraseAllMemory(EraseContext& c)
 EraseOutcome EraseMemoryPortion(EraseContext& c, int selStart, int selLength)
 {
     return guarded(c, "btnEraseSection_Click", [&] {
-        const int last = selStart + selLength;
+        // The request's count is the number of slots erased, from the first.
+        const int last = selStart + selLength - 1;
         if (selLength < 1) {
             // "J02" with a count of 0 erases nothing, yet would be recorded as an erase.
             c.services.log.debugMessage(QStringLiteral("Erase of a portion without slots refused."), SessionLog::Warning);
@@ -166,13 +190,16 @@ EraseOutcome EraseMemoryPortion(EraseContext& c, int selStart, int selLength)
                 + EraseRangeText(selStart, last),
             QStringLiteral("Karvex Technology Ltd."), QStringLiteral("Trying to erase a chunk of memory..."),
             QStringLiteral("FRAM 'Erase chunk' message failed"), selLength, selStart, last};
+        const int before = c.info.SlotsUsed;
         EraseOutcome outcome;
         const auto left = erase(c, request, outcome);
         if (!left)
             return outcome;
-        c.observer.statusText(StatusPanel::Message, QStringLiteral("Memory slots 1 to %1 erased from the instrument.").arg(last));
+        const int erased = ErasedCount(before, *left);
+        c.observer.statusText(StatusPanel::Message, EraseDoneText(selLength, erased, *left));
         history(c, QStringLiteral("::: Some memory erased by ") + GetUserName(),
-            QStringLiteral(": %1 samples erased, starting with %2").arg(last).arg(selStart));
+            QStringLiteral(": %1 samples erased, starting with %2").arg(erased).arg(selStart)
+                + AskedForText(selLength, erased));
         c.info.SlotsUsed = *left;
         return outcome;
     });

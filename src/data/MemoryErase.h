@@ -36,10 +36,18 @@ enum class EraseOutcome {
 
 // The confirmations name the slots they erase and default to Cancel.
 EraseOutcome EraseAllMemory(EraseContext& context);
-// Slots 1 to 1 + selLength: the slider's selection, which starts at the
-// first slot. A selection of one slot (selLength 0) would send an erase of
-// no slots and is refused.
+// The first selLength slots (the count the request carries; selStart is the
+// first slot, where the instrument's erase always starts). Every text names
+// the slots the instrument erased, taken from its reply. A selLength of 0
+// would send an erase of no slots and is refused.
 EraseOutcome EraseMemoryPortion(EraseContext& context, int selStart, int selLength);
+
+// The slots an erase took, from the count held before and the count the
+// instrument's reply says is still held.
+int ErasedCount(int before, int left);
+// What an erase did, in the slots the instrument's reply says it erased; it
+// names the count asked for when the instrument erased another.
+QString EraseDoneText(int asked, int erased, int left);
 
 // What the erase confirmations add to their question: the slots and how many.
 QString EraseRangeText(int first, int last);

@@ -5,6 +5,7 @@
 #include "link/FirmwareFlags.h"
 #include "shell/TimeUnits.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -124,10 +125,12 @@ ChartSource ChartSource::of(const DownloadTable& table, const InstrumentInfo& in
 {
     ChartSource source;
     source.slots.reserve(static_cast<size_t>(std::max(table.count(), 0)));
+    source.slotNumbers.reserve(source.slots.capacity());
     source.times.reserve(source.slots.capacity());
     for (int i = 1; i <= table.count(); ++i) {
         if (table[i].SampleTime.isValid()) {
             source.slots.push_back(table[i]);
+            source.slotNumbers.push_back(i);
             source.times.push_back(qint64(table[i].TimeStamp) * TimeUnits::MsPerSecond);
         }
     }
@@ -142,12 +145,47 @@ ChartSource ChartSource::taking(DownloadTable&& table, const InstrumentInfo& inf
     // and the slots without a time are taken out.
     source.slots = std::move(table.records);
     table.clear();
+    source.slotNumbers.reserve(source.slots.size());
+    for (size_t i = 0; i < source.slots.size(); ++i) {
+        if (source.slots[i].SampleTime.isValid())
+            source.slotNumbers.push_back(int(i));
+    }
     std::erase_if(source.slots, [](const SlotRecord& slot) { return !slot.SampleTime.isValid(); });
-    source.times.reserve(source.slots.size());
-    for (const SlotRecord& slot : source.slots)
-        source.times.push_back(qint64(slot.TimeStamp) * TimeUnits::MsPerSecond);
+    source.takeOnce();
     TakeInstrument(source, info, flags);
     return source;
+}
+
+void ChartSource::takeOnce()
+{
+    // A slot archived in two generations (the memory was erased in part and
+    // read again) has the same time and the same sixteen bytes both times;
+    // one download never holds a reading twice.
+    QSet<std::pair<qint32, QString>> seen;
+    seen.reserve(qsizetype(slots.size()));
+    size_t kept = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const SlotRecord& slot = slots[i];
+        if (!slot.RawHex.isEmpty()) {
+            const std::pair<qint32, QString> key{slot.TimeStamp, slot.RawHex};
+            if (seen.contains(key)) {
+                ++repeatsLeftOut;
+                continue;
+            }
+            seen.insert(key);
+        }
+        if (kept != i) {
+            slots[kept] = std::move(slots[i]);
+            slotNumbers[kept] = slotNumbers[i];
+        }
+        ++kept;
+    }
+    slots.resize(kept);
+    slotNumbers.resize(kept);
+    times.clear();
+    times.reserve(kept);
+    for (const SlotRecord& slot : slots)
+        times.push_back(qint64(slot.TimeStamp) * TimeUnits::MsPerSecond);
 }
 
 ReadingChartModel::ReadingChartModel()

@@ -21,12 +21,21 @@ struct ChartSource {
     // Each slot's time in milliseconds since 1970 UTC, from its time stamp:
     // converting thousands of local date-times back costs tens of milliseconds.
     std::vector<qint64> times;
+    // Each slot's number in its table (across generations of an archive,
+    // its place in the generations taken together).
+    std::vector<int> slotNumbers;
+    // Slots of later generations left out because an earlier one is the
+    // same reading: same time and same raw slot.
+    int repeatsLeftOut = 0;
     QString serialNumber;
     // The instrument's identity as a report gives it; zero dates and an
     // unknown calibration state where the source does not record them.
     QString firmware;
     QDateTime calibrated, serviced;
     std::optional<bool> calibrationValid;
+    // Whether the alarm below is known: an archived download from before the
+    // archive kept the alarm does not say it.
+    bool alarmRecorded = true;
     bool alarmEnabled = false;
     bool alarmOver = true;               // the alarm sounds over the level (else under it)
     float alarmPpm = 0;
@@ -36,8 +45,12 @@ struct ChartSource {
 
     static ChartSource of(const DownloadTable& table, const InstrumentInfo& info, const FirmwareFlags& flags);
     // The same, moving the slots out of a table that is not needed any more
-    // (a large archive is not held twice).
+    // (a large archive is not held twice), each reading once.
     static ChartSource taking(DownloadTable&& table, const InstrumentInfo& info, const FirmwareFlags& flags);
+
+private:
+    // Keeps each reading once and sets the times.
+    void takeOnce();
 };
 
 enum class ConcentrationUnit { Ppm, MgPerCubicMetre };

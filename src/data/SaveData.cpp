@@ -31,10 +31,14 @@ constexpr int kStatusPathChars = 48;
 // in the file; memory does not grow with the lines.
 class FileText {
 public:
-    FileText(SessionLog& log, QString path) : log_(log), path_(std::move(path)), stream_(path_) {}
+    // Files end their lines CR LF; standard output ends them LF, as a pipe's
+    // readers (sort, cut) expect.
+    FileText(SessionLog& log, QString path)
+        : log_(log), path_(std::move(path)),
+          lineEnd_(IsStandardOutput(path_) ? QStringLiteral("\n") : QStringLiteral("\r\n")), stream_(path_) {}
     void add(const QString& line, bool verbose)
     {
-        stream_.write((line + QLatin1String("\r\n")).toUtf8());
+        stream_.write((line + lineEnd_).toUtf8());
         if (verbose)
             verboseLines_.append(line);
     }
@@ -53,6 +57,7 @@ public:
 private:
     SessionLog& log_;
     QString path_;
+    QString lineEnd_;
     OutputStream stream_;
     LineSpool verboseLines_;
 };
@@ -144,6 +149,42 @@ bool writePlotFiles(SaveDataContext& context, const SaveList& list, const PlotFi
     }
     return writeOrReport(context, data);
 }
+
+// Writes the list in the format to the target; the result says what was written.
+bool writeList(SaveDataContext& context, const SaveList& list, DataFormat format, const SaveTarget& target,
+    SaveDataResult& result)
+{
+    SessionLog& log = context.services.log;
+    const QString path = IsStandardOutput(target.path)
+        ? target.path
+        : QFileInfo(context.services.paths.resolve(target.path)).absoluteFilePath();
+
+    context.observer.progress(0);
+    if (format == DataFormat::PlotScript) {
+        const PlotFileNames names = PlotFileNamesFor(path);
+        if (!writePlotFiles(context, list, names))
+            return false;
+        result.path = names.dataPath;
+    } else {
+        DataFileLayout layout;
+        layout.format = format;
+        layout.sep = SaveDialogChoice::separatorFor(target.typeNumber);
+        layout.singleColumn = target.singleColumn;
+        layout.locale = context.locale;
+        layout.flags = context.flags;
+        if (!writeDataFile(context, list, layout, path))
+            return false;
+        result.path = path;
+        log.debugMessage(QString::number(list.count()) + QStringLiteral(" results saved to ") + path
+                + DataFormats::savedLogSuffix(format), SessionLog::Info);
+    }
+    result.saved = true;
+    result.count = list.count();
+    context.observer.statusText(StatusPanel::Message,
+        QString::number(result.count) + QStringLiteral(" samples saved to '")
+            + CompactPath(result.path, kStatusPathChars) + QStringLiteral("'."));
+    return true;
+}
 }
 
 SaveDataResult SaveData(SaveDataContext& context, DownloadFilter& filter, bool singleColumn)
@@ -166,35 +207,22 @@ SaveDataResult SaveData(SaveDataContext& context, DownloadFilter& filter, bool s
             return;
         const int typeNumber = SaveDialogChoice::typeNumberOf(*chosen);
         context.settings.setDelimiter(typeNumber);
-        const QString path = IsStandardOutput(chosen->path)
-            ? chosen->path
-            : QFileInfo(context.services.paths.resolve(chosen->path)).absoluteFilePath();
-
-        context.observer.progress(0);
-        if (plot) {
-            const PlotFileNames names = PlotFileNamesFor(path);
-            if (!writePlotFiles(context, list, names))
-                return;
-            result.path = names.dataPath;
-        } else {
-            DataFileLayout layout;
-            layout.format = format;
-            layout.sep = SaveDialogChoice::separatorFor(typeNumber);
-            layout.singleColumn = singleColumn;
-            layout.locale = context.locale;
-            layout.flags = context.flags;
-            if (!writeDataFile(context, list, layout, path))
-                return;
-            result.path = path;
-            log.debugMessage(QString::number(list.count()) + QStringLiteral(" results saved to ") + path
-                    + DataFormats::savedLogSuffix(format), SessionLog::Info);
-        }
-        result.saved = true;
-        result.count = list.count();
+        if (!writeList(context, list, format, SaveTarget{chosen->path, typeNumber, singleColumn}, result))
+            return;
         SaveDialogChoice::rememberFolder(context.services.perUser, result.path);
-        context.observer.statusText(StatusPanel::Message,
-            QString::number(result.count) + QStringLiteral(" samples saved to '")
-                + CompactPath(result.path, kStatusPathChars) + QStringLiteral("'."));
+    });
+    if (!finished)
+        result.saved = false;
+    return result;
+}
+
+SaveDataResult SaveDataTo(SaveDataContext& context, DownloadFilter& filter, const SaveTarget& target)
+{
+    SessionLog& log = context.services.log;
+    SaveDataResult result;
+    const bool finished = GuardBoundary(log, context.services.prompts, kSite, [&] {
+        const SaveList list = BuildSaveList(context.table, filter, log);
+        writeList(context, list, filter.format(), target, result);
     });
     if (!finished)
         result.saved = false;

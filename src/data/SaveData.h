@@ -50,3 +50,17 @@ struct SaveDataResult {
 // target, so a failed write leaves any earlier file as it was; a device or
 // FIFO is written in place and "-" is standard output (shell/OutputFile).
 SaveDataResult SaveData(SaveDataContext& context, DownloadFilter& filter, bool singleColumn);
+
+// Where and how a save writes when the choices are made already (the command
+// line's options): the file ("-" for standard output, which ends its lines
+// LF), the dialog type number that names the separator, and the single
+// date-and-time column.
+struct SaveTarget {
+    QString path;
+    int typeNumber = 1;
+    bool singleColumn = true;
+};
+// Writes the records the filter selects to the target as "Save Data" does,
+// without asking anything and without storing any choice (no user.txt, no
+// last folder).
+SaveDataResult SaveDataTo(SaveDataContext& context, DownloadFilter& filter, const SaveTarget& target);

@@ -3,6 +3,7 @@
 #include "data/MeasurementReport.h"
 #include "data/MeasurementStatistics.h"
 #include "data/ReadingChartModel.h"
+#include "data/ReportMethod.h"
 #include "shell/TimeConv.h"
 
 #include <QDateTime>
@@ -43,7 +44,8 @@ QJsonObject Unit(const UnitStatistics& u)
         {QStringLiteral("mean"), Number(u.mean)}, {QStringLiteral("median"), Number(u.median)},
         {QStringLiteral("percentile95"), Number(u.percentile95)},
         {QStringLiteral("standardDeviation"), Number(u.standardDeviation)},
-        {QStringLiteral("timeWeightedMean"), Number(u.timeWeightedMean)}, {QStringLiteral("windows"), windows}};
+        {QStringLiteral("timeWeightedMean"), Number(u.timeWeightedMean)}, {QStringLiteral("twa8h"), Number(u.twa8h)},
+        {QStringLiteral("windows"), windows}};
 }
 
 QJsonObject Episodes(const MeasurementStatistics& s)
@@ -70,9 +72,32 @@ QJsonArray Days(const MeasurementStatistics& s)
             {QStringLiteral("maxPpm"), any ? Number(d.maxPpm) : QJsonValue()},
             {QStringLiteral("meanMgPerCubicMetre"), any ? Number(d.meanMgm) : QJsonValue()},
             {QStringLiteral("maxMgPerCubicMetre"), any ? Number(d.maxMgm) : QJsonValue()},
+            {QStringLiteral("twa8hPpm"), Number(d.twa8hPpm)}, {QStringLiteral("twa8hMgPerCubicMetre"), Number(d.twa8hMgm)},
             {QStringLiteral("secondsAboveLimit"), s.limitPpm ? QJsonValue(d.secondsAboveLimit) : QJsonValue()}});
     }
     return days;
+}
+
+QJsonArray ClockSteps(const MeasurementStatistics& s)
+{
+    QJsonArray steps;
+    for (const ClockStep& step : s.clockSteps) {
+        steps.append(QJsonObject{{QStringLiteral("slot"), step.slot}, {QStringLiteral("from"), Time(step.from)},
+            {QStringLiteral("to"), Time(step.to)}, {QStringLiteral("secondsBack"), step.secondsBack()}});
+    }
+    return steps;
+}
+
+QJsonObject Method(const ChartSource& source, const ReportRequest& request, const MeasurementStatistics& s)
+{
+    QJsonObject rules;
+    for (const auto& [label, text] : ReportMethod(source, request, s))
+        rules.insert(label, text);
+    return {{QStringLiteral("zone"), QString::fromUtf8(request.zone.id())},
+        {QStringLiteral("longestHoldSeconds"), 2 * s.lastHold()}, {QStringLiteral("windowCoverage"), 0.75},
+        {QStringLiteral("twa8hDivisorSeconds"), kEightHourSeconds},
+        {QStringLiteral("samplesWithoutValidTime"), s.withoutValidTime},
+        {QStringLiteral("repeatedReadings"), source.repeatsLeftOut}, {QStringLiteral("rules"), rules}};
 }
 
 QJsonArray Gaps(const MeasurementStatistics& s)
@@ -96,7 +121,8 @@ QJsonObject StatisticsJson(const ChartSource& source, const ReportRequest& reque
         {QStringLiteral("from"), ReportLimitOrigin(source, request.limitPpm)}};
     QJsonObject json{{QStringLiteral("layout"), kStatisticsJsonLayout}, {QStringLiteral("instrument"), instrument},
         {QStringLiteral("selection"), selection}, {QStringLiteral("samples"), s.samples},
-        {QStringLiteral("readings"), s.readings}, {QStringLiteral("limit"), limit}};
+        {QStringLiteral("readings"), s.readings}, {QStringLiteral("limit"), limit},
+        {QStringLiteral("method"), Method(source, request, s)}};
     if (!s.hasReadings())
         return json;
     json.insert(QStringLiteral("first"), Time(s.first));
@@ -108,5 +134,6 @@ QJsonObject StatisticsJson(const ChartSource& source, const ReportRequest& reque
     json.insert(QStringLiteral("episodes"), Episodes(s));
     json.insert(QStringLiteral("days"), Days(s));
     json.insert(QStringLiteral("gaps"), Gaps(s));
+    json.insert(QStringLiteral("clockSteps"), ClockSteps(s));
     return json;
 }

@@ -288,6 +288,7 @@ bool InstrumentArchive::checkReadableVersion()
     if (*version > SchemaVersion)
         return fail(NewerSchemaText(*version));
     if (*version < SchemaVersion) {
+        noSchema_ = *version == 0;
         return fail(*version == 0 ? QStringLiteral("it holds no archive")
                                   : QStringLiteral("it was written by an older version of the program; a download"
                                                    " brings it up to date"));

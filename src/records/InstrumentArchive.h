@@ -142,6 +142,9 @@ public:
     // "no archive".
     bool open(Access access = Access::Write);
     QString error() const { return error_; }
+    // Opened read-only, the database held no archive at all yet (no
+    // schema): nothing was ever downloaded into it.
+    bool holdsNoArchiveYet() const { return noSchema_; }
     // The file or the database address.
     QString where() const;
     // The serial numbers of the instruments the database holds (a file
@@ -201,6 +204,7 @@ private:
 
     std::unique_ptr<ArchiveDialect> dialect_;
     int slotRowsPerStatement_ = 0;
+    bool noSchema_ = false;
     QString serial_;                 // the instrument's; for a file, as it holds it
     bool serialGiven_ = false;       // named by the caller, not taken from the file
     qint64 instrument_ = -1;         // its row, -1 while it has none

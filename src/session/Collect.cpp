@@ -1,5 +1,7 @@
 #include "session/Collect.h"
 
+#include "data/MeasurementReport.h"
+#include "data/ReadingChartModel.h"
 #include "instrument/Ping.h"
 #include "link/InstrumentLink.h"
 #include "link/PortMap.h"
@@ -13,6 +15,7 @@
 #include "shell/SessionLog.h"
 #include "shell/SettingsFile.h"
 #include "shell/StartupFiles.h"
+#include "shell/TimeConv.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -114,13 +117,34 @@ void JudgeDownload(CollectedInstrument& collected, DownloadOutcome outcome, cons
     collected.why = problem.isEmpty() ? QStringLiteral("the download failed (see the session log)") : problem;
 }
 
+// The episodes above the alarm level in the last `added` readings of the
+// download (the slots the archive took in are the newest of the memory).
+int EpisodesInAddedSlots(InstrumentSession& session, int added, std::optional<double> alarmPpm)
+{
+    if (added <= 0 || !alarmPpm)
+        return 0;
+    const ChartSource source = ChartSource::of(session.downloads(), session.instrument(), session.link().firmwareFlags());
+    std::vector<MeasuredSample> samples = SelectedSamples(source, DownloadFilter{});
+    if (samples.size() > size_t(added))
+        samples.erase(samples.begin(), samples.end() - added);
+    StatisticsOptions options;
+    options.windows.clear();
+    options.limitPpm = alarmPpm;
+    return int(ComputeStatistics(std::move(samples), options).episodes.size());
+}
+
 // Reads the instrument that answered on the open link and downloads its new data.
 void CollectFromOpenLink(InstrumentSession& session, CollectedInstrument& collected, const ArchiveStore& store,
     CancelToken& cancel)
 {
     collected.answered = true;
     const ConnectionReport connection = session.readInstrument();
-    collected.serial = session.instrument().SerialNumber;
+    const InstrumentInfo& info = session.instrument();
+    collected.serial = info.SerialNumber;
+    if (info.Calibrated.isValid() && info.Calibrated > ZeroDate())
+        collected.calibrated = info.Calibrated.date();
+    if (info.AlarmEnabled)
+        collected.alarmPpm = double(info.AlarmSetting);
     if (!connection.completed) {
         collected.why = QStringLiteral("the instrument could not be read (see the session log)");
         return;
@@ -129,6 +153,8 @@ void CollectFromOpenLink(InstrumentSession& session, CollectedInstrument& collec
     DownloadContext context = session.downloadContext(quiet, cancel);
     const DownloadOutcome outcome = DownloadNewData(context, store, &collected.slotsAdded);
     JudgeDownload(collected, outcome, context);
+    if (collected.result == CollectedInstrument::Result::Archived)
+        collected.newEpisodes = EpisodesInAddedSlots(session, collected.slotsAdded, collected.alarmPpm);
 }
 
 // Collects from one port or bridge on a link of its own (run on a thread of

@@ -1,9 +1,11 @@
 #pragma once
 #include "records/ArchiveStore.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CancelToken;
@@ -43,6 +45,9 @@ struct CollectedInstrument {
     int slotsAdded = 0;
     bool answered = false;     // an instrument answered there
     QString why;               // why not archived, in words; empty when archived
+    QDate calibrated;          // the instrument's calibration date; invalid when not read
+    std::optional<double> alarmPpm;   // the alarm level, when the alarm is on
+    int newEpisodes = 0;       // runs above the alarm level in the slots added
 };
 
 // How a collection went as a whole.

@@ -18,3 +18,7 @@ QString PerUserDataLocation();
 // parent folders. An empty dataLocation, or one where the folder cannot be
 // created, gives the application folder.
 DataFolderChoice ChooseDataFolder(const QString& appFolder, const QString& dataLocation = PerUserDataLocation());
+
+// The folder ChooseDataFolder would pick, without creating anything: the
+// folder under dataLocation, or the application folder without one.
+QString DataFolderPath(const QString& appFolder, const QString& dataLocation = PerUserDataLocation());

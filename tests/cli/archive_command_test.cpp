@@ -32,12 +32,12 @@ TEST(ArchiveCommand, DownloadsAreArchivedListedAndExportedAsAFullDownloadSaves)
     const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << list.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Instrument 10234F ("))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(" 3 downloads, 301 slots (last slot 301), readings 2026-11-02 ")))
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" 3 downloads, 301 samples (last slot 301), readings 2026-11-02 ")))
         << lines[1].toStdString();
 
     const CliFinished run = RunCliWithData(folder.path(), {"archive", "export", "--serial", kDemoSerial, "-o", exported});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("301 data points saved to '%1'.\n").arg(exported));
+    EXPECT_EQ(run.out, QStringLiteral("301 samples saved to '%1'.\n").arg(exported));
     EXPECT_EQ(FileBytes(exported), FileBytes(full));
 }
 
@@ -180,7 +180,7 @@ TEST(ArchiveCommand, DownloadSavesAndSaysWhenTheArchiveCannotTakeIt)
         const QString out = folder.file(QStringLiteral("out.csv"));
         const CliFinished run = RunDemo(folder, c.download + QStringList{"-o", out});
         EXPECT_EQ(run.exitCode, 6);
-        EXPECT_EQ(run.out, QStringLiteral("301 data points saved to '%1'.\n").arg(out));
+        EXPECT_EQ(run.out, QStringLiteral("301 samples saved to '%1'.\n").arg(out));
         EXPECT_EQ(FileBytes(out), FileBytes(folder.file(QStringLiteral("first.csv"))));
         EXPECT_EQ(run.err.trimmed(),
             QStringLiteral("tolvi-cli: The readings were saved to %1 but not added to the archive: %2").arg(out, c.reason));
@@ -203,7 +203,7 @@ TEST(ArchiveCommand, ExportLeavesOutRowsThatAreNotSlots)
     const CliFinished run = RunCliWithData(folder.path(), {"archive", "export", "--serial", kDemoSerial, "-o", exported});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("tolvi-cli: Generation 1, slot -5 is left out: slot number out of range."));
-    EXPECT_EQ(run.out, QStringLiteral("301 data points saved to '%1'.\n").arg(exported));
+    EXPECT_EQ(run.out, QStringLiteral("301 samples saved to '%1'.\n").arg(exported));
     EXPECT_EQ(FileBytes(exported), FileBytes(full));
 }
 
@@ -229,6 +229,6 @@ TEST(ArchiveCommand, TwoNewDataDownloadsAtOnceBothEndArchived)
         EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
         const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2) << list.out.toStdString();
-        EXPECT_TRUE(lines[1].contains(QStringLiteral(" 301 slots (last slot 301)"))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral(" 301 samples (last slot 301)"))) << lines[1].toStdString();
     }
 }

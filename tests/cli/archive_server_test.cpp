@@ -168,7 +168,7 @@ TEST(ArchiveServer, DownloadIsArchivedOnTheServerAndReadBack)
         const CliFinished list = RunCliWithData(folder.path(), QStringList{"archive", "list"} + option);
         ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
         EXPECT_TRUE(list.out.startsWith(QStringLiteral("Instrument %1 (%2)\n").arg(kDemoSerial, url))) << list.out.toStdString();
-        EXPECT_TRUE(list.out.contains(QStringLiteral(" 1 downloads, 301 slots (last slot 301)"))) << list.out.toStdString();
+        EXPECT_TRUE(list.out.contains(QStringLiteral(" 1 download, 301 samples (last slot 301)"))) << list.out.toStdString();
         const QString exported = folder.file(QStringLiteral("export.csv"));
         const CliFinished run2 = RunCliWithData(folder.path(), QStringList{"archive", "export", "--serial", kDemoSerial, "-o", exported} + option);
         ASSERT_EQ(run2.exitCode, 0) << run2.err.toStdString();
@@ -289,7 +289,7 @@ TEST(ArchiveServer, ServerStoppedMidDownloadSavesTheFileAndArchivesNothing)
     ASSERT_TRUE(rig.server.stop()) << rig.server.why().toStdString();
     const CliFinished run = FinishCli(cli);
     EXPECT_EQ(run.exitCode, 6) << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral(" data points saved to '%1'.\n").arg(saved))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral(" samples saved to '%1'.\n").arg(saved))) << run.out.toStdString();
     EXPECT_FALSE(FileBytes(saved).isEmpty());
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("tolvi-cli: The readings were saved to %1 but not added to the archive:"
                                                   " the archive server cannot be reached (")
@@ -391,7 +391,7 @@ TEST(ArchiveServer, PushKilledMidwayLeavesWholeDownloadsAndPushingAgainAddsOnlyW
 
     const CliFinished twice = RunCliWithData(pc.path(), {"archive", "push", "--serial", kPushSerial, "--archive-db", rig.url()});
     EXPECT_EQ(twice.exitCode, 0) << twice.err.toStdString();
-    EXPECT_EQ(twice.out, QStringLiteral("Instrument %1: 0 downloads added (0 slots), %2 already in %3\n")
+    EXPECT_EQ(twice.out, QStringLiteral("Instrument %1: 0 downloads added (0 samples), %2 already in %3\n")
                              .arg(kPushSerial)
                              .arg(kPushDownloads)
                              .arg(rig.url()));

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <functional>
@@ -69,15 +70,19 @@ public:
     // A bridge entry as written in app.txt.
     void listBridge(const QString& entry) { bridges_ << entry; }
 
-    CliFinished collect()
+    // Runs collect with the arguments given after it; moreCollect is added to
+    // the "Collect" section of app.txt, moreApp after it.
+    CliFinished collect(const QStringList& arguments = {}, const QByteArray& moreCollect = {},
+        const QByteArray& moreApp = {})
     {
         QByteArray app = "; === Application Settings ===\r\n" + PortsSection(ports_, data.path());
-        app += "[Collect]\r\nBridges=" + bridges_.join(QStringLiteral(", ")).toLocal8Bit() + "\r\n";
+        app += "[Collect]\r\nBridges=" + bridges_.join(QStringLiteral(", ")).toLocal8Bit() + "\r\n" + moreCollect
+            + moreApp;
         QFile file(data.file(QStringLiteral("app.txt")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(app) != app.size())
             return {};
         file.close();
-        return RunCliWithData(data.path(), {QStringLiteral("collect")});
+        return RunCliWithData(data.path(), QStringList{QStringLiteral("collect")} + arguments);
     }
 
     // The slots the instrument's archive holds; empty when it cannot be read.
@@ -194,4 +199,72 @@ TEST(CollectCommand, NoInstrumentAnywhere)
                                                     " Bridges=net://host:port ...)\n")))
             << run.err.toStdString();
     }
+}
+
+// A collection is logged, publishes the fleet site with --site and tells the
+// notification command of the instrument it could not collect; a failing
+// notification command is reported and leaves the collection's status alone.
+TEST(CollectCommand, LogsTheRunPublishesTheSiteAndNotifies)
+{
+    struct Case {
+        const char* name;
+        QString notify;              // the command; %1 is where it records what it heard
+        QString error;               // what standard error holds
+    };
+    const QList<Case> cases{
+        {"NotificationHeard", QStringLiteral("cat > '%1'; echo \"failed=$TOLVI_FAILED\" >> '%1'"), QString()},
+        {"NotificationFails", QStringLiteral("cat > '%1'; exit 9"),
+            QStringLiteral("tolvi-cli: No notification was sent: the notification command failed (exit status 9)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fleet fleet;
+        fleet.onSerialPort(FleetInstrument(1001, 12));
+        fleet.listBridge(QStringLiteral("net://127.0.0.1:%1").arg(ClosedTcpPort()));
+        const QString heard = fleet.data.file(QStringLiteral("heard.txt"));
+        const QString site = fleet.data.file(QStringLiteral("site"));
+        const CliFinished run = fleet.collect({QStringLiteral("--site"), site},
+            "Notify=" + c.notify.arg(heard).toLocal8Bit() + "\r\n");
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Site published in %1: 1 instruments").arg(site)))
+            << run.out.toStdString();
+
+        QFile index(site + QStringLiteral("/index.html"));
+        ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(index.readAll().contains("<a href=\"1001F.html\">1001F</a>"));
+        QFile collections(site + QStringLiteral("/collections.html"));
+        ASSERT_TRUE(collections.open(QIODevice::ReadOnly));
+        const QByteArray logged = collections.readAll();
+        EXPECT_TRUE(logged.contains("1001F on " + fleet.pty(0).toUtf8() + ": 12 slots added"));
+        EXPECT_TRUE(logged.contains("exit status 3"));
+
+        QFile notice(heard);
+        ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
+        const QByteArray text = notice.readAll();
+        EXPECT_TRUE(text.startsWith("Tolvi-M collection: 1 failed, 0 not archived")) << text.toStdString();
+        EXPECT_TRUE(text.contains(fleet.bridge(0).toUtf8() + ": not collected: no instrument answered"));
+        EXPECT_EQ(text.contains("failed=1\n"), c.error.isEmpty());
+    }
+}
+
+// The site command writes where it is told, or where app.txt says; without
+// either it says what it needs.
+TEST(CollectCommand, SiteCommandNeedsAFolder)
+{
+    Fleet fleet;
+    const CliFinished bare = RunCliWithData(fleet.data.path(), {QStringLiteral("site")});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_TRUE(bare.err.contains(QStringLiteral("site needs --out DIR (or \"Folder\" in section \"Site\" of app.txt)")))
+        << bare.err.toStdString();
+
+    const QString site = fleet.data.file(QStringLiteral("published"));
+    QFile app(fleet.data.file(QStringLiteral("app.txt")));
+    ASSERT_TRUE(app.open(QIODevice::Append));
+    app.write("\r\n[Site]\r\nFolder=" + site.toLocal8Bit() + "\r\n");
+    app.close();
+    const CliFinished published = RunCliWithData(fleet.data.path(), {QStringLiteral("site")});
+    EXPECT_EQ(published.exitCode, 0) << published.err.toStdString();
+    EXPECT_TRUE(QFileInfo(site + QStringLiteral("/index.html")).isFile());
+    EXPECT_TRUE(QFileInfo(site + QStringLiteral("/collections.html")).isFile());
 }

@@ -69,7 +69,10 @@ TEST(CliService, RefreshSensorWithoutConfirmationSendsNothing)
     const CliFinished run = RunCliWithData(folder.path(),
         {QStringLiteral("--port"), sim->networkAddress(), QStringLiteral("refresh-sensor")});
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("not confirmed"))) << run.err.toStdString();
+    // One line: the refusal where the question was asked.
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("tolvi-cli: Not confirmed (no terminal and no --yes): Are you sure")))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
     EXPECT_FALSE(Received(*sim).contains(QStringLiteral("G004205")));
     // The parameters used are in the settings file for the next time.
     EXPECT_TRUE(ReadAll(folder.file(QStringLiteral("app.txt"))).contains("[Refresh]\r\nCycles=10\r\nPRT=10\r\nLength=20\r\n"));

@@ -186,7 +186,7 @@ TEST_P(DownloadFaultMatrix, SavesWhatWasReadAndSaysWhatWasNot)
             EXPECT_EQ(saved[i].first, wanted[i].first) << "line " << i + 1;
             EXPECT_NEAR(saved[i].second, wanted[i].second, 0.0006) << "line " << i + 1;
         }
-        EXPECT_EQ(out, QStringLiteral("%1 data points saved to '%2'.\n").arg(wanted.size()).arg(output));
+        EXPECT_EQ(out, QStringLiteral("%1 samples saved to '%2'.\n").arg(wanted.size()).arg(output));
     }
 
     if (c.singleReadsAfterBulk >= 0 || c.pingsAfterBulk >= 0) {

@@ -18,8 +18,17 @@ std::vector<MeasuredSample> Series(qint64 start, qint64 period, const std::vecto
     std::vector<MeasuredSample> samples;
     for (size_t i = 0; i < ppm.size(); ++i) {
         const bool reading = ppm[i] >= 0;
-        samples.push_back({start + qint64(i) * period, reading, reading ? ppm[i] : 0, reading ? ppm[i] * kMgmPerPpm : 0});
+        samples.push_back({start + qint64(i) * period, reading, reading ? ppm[i] : 0, reading ? ppm[i] * kMgmPerPpm : 0,
+            int(i) + 1});
     }
+    return samples;
+}
+
+// The samples as the slots recorded them, one after the other.
+std::vector<MeasuredSample> InSlotOrder(std::vector<MeasuredSample> samples)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].slot = int(i) + 1;
     return samples;
 }
 
@@ -55,7 +64,7 @@ TEST(MeasurementStatistics, FiguresOfSmallSeries)
         {"ramp: the 95th percentile lies between ranks", Series(t, 60, {0, 1, 2, 3, 4}), 5, 5, 60, 300, 0, 4, 2, 2,
             3.8, std::sqrt(2.0), 2, t + 240},
         {"step", Series(t, 60, {1, 1, 1, 3, 3}), 5, 5, 60, 300, 1, 3, 1.8, 1, 3, std::sqrt(0.96), 1.8, t + 180},
-        {"gap", gap, 5, 5, 60, 360, 1, 5, 2.6, 1, 5, std::sqrt(3.84), 840.0 / 360, t + 1200},
+        {"gap", InSlotOrder(gap), 5, 5, 60, 360, 1, 5, 2.6, 1, 5, std::sqrt(3.84), 840.0 / 360, t + 1200},
         {"samples without a reading are counted, not read", Series(t, 60, {2, kNoReading, 4, kNoReading}), 4, 2, 120, 240,
             2, 4, 3, 3, 3.9, 1, (2 * 120 + 4 * 120) / 240.0, t + 120},
         {"in any order", [&] { auto s = Series(t, 60, {0, 1, 2, 3, 4}); std::reverse(s.begin(), s.end()); return s; }(),
@@ -112,8 +121,8 @@ TEST(MeasurementStatistics, GapsAreSpacingsOfMoreThanTwoPeriods)
     EXPECT_EQ(s.coveredSeconds, 60 + 120 + 120 + 60 + 60 + 60);
 }
 
-// Rolling averages start at each reading and count only where the readings
-// hold at least 75 % of the window.
+// Rolling averages count only where the readings hold at least 75 % of the
+// window, at whatever second the window starts.
 TEST(MeasurementStatistics, RollingAveragesNeedThreeQuartersOfTheirWindow)
 {
     const qint64 t = kMidnightUtc;
@@ -128,9 +137,10 @@ TEST(MeasurementStatistics, RollingAveragesNeedThreeQuartersOfTheirWindow)
     const QList<Case> cases{
         // 11 readings hold 660 s of the 900: less than 675.
         {"too little coverage", Series(t, 60, std::vector<double>(11, 1.0)), std::nullopt},
-        // 12 readings hold 720 s from the first one: 1 + ... + 12 over 12.
-        {"just enough from the first reading only",
-            Series(t, 60, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), TimedValue{6.5, t}},
+        // 12 readings hold 720 s; the window from 45 s holds 675 s, just
+        // enough: 15 s of 1 ppm and a minute each of 2 to 12 ppm.
+        {"a window may start between readings",
+            Series(t, 60, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), TimedValue{(15 + 60 * 77) / 675.0, t + 45}},
         {"the highest window and its start", Series(t, 60, hour), TimedValue{3.0, t + 1200}},
     };
     for (const Case& c : cases) {
@@ -167,7 +177,7 @@ TEST(MeasurementStatistics, EpisodesAboveTheLimit)
             1},
         {"at the limit is not above it", Series(t, 60, {1, 1, 1}), 1.0, {}, 0, std::nullopt},
         // The reading before the gap holds two periods; the gap ends the episode.
-        {"a gap ends an episode", gap, 1.0, {{t, t + 240}, {t + 1000, t + 1060}}, 300, 0},
+        {"a gap ends an episode", InSlotOrder(gap), 1.0, {{t, t + 240}, {t + 1000, t + 1060}}, 300, 0},
         {"no limit, no episodes", Series(t, 60, {5, 5}), std::nullopt, {}, 0, std::nullopt},
         {"the last reading holds one period", Series(t, 60, {0, 0, 2}), 1.0, {{t + 120, t + 180}}, 60, 0},
     };

@@ -54,10 +54,38 @@ TEST(MemoryErase, PortionErasesFromTheFirstSlot)
     EXPECT_EQ(EraseMemoryPortion(context, 1, 50), EraseOutcome::Erased);
     EXPECT_EQ(rig.payloads(), QStringList{"J020032"});
     EXPECT_EQ(rig.info.SlotsUsed, 250);
-    EXPECT_EQ(rig.observer.panel1.last(), QStringLiteral("Memory slots 1 to 51 erased from the instrument."));
+    // The count sent is the number of slots erased: the texts name slots 1 to 50.
+    EXPECT_EQ(rig.observer.panel1.last(),
+        QStringLiteral("Memory slots 1 to 50 erased from the instrument; 250 samples still held."));
     EXPECT_EQ(rig.historyLines(), (QStringList{QStringLiteral("::: Some memory erased by ") + GetUserName(),
-                                      ": 51 samples erased, starting with 1"}));
+                                      ": 50 samples erased, starting with 1"}));
     EXPECT_EQ(rig.prompts.shown().last().title, QStringLiteral("Karvex Technology Ltd."));
+}
+
+// The instrument's reply says how many slots it still holds: the texts take
+// the erased count from it, and say so when it differs from the request.
+TEST(MemoryErase, TextsCountWhatTheReplySaysWasErased)
+{
+    struct Case { const char* name; int held; bool all; int selLength; const char* status; const char* history; };
+    const Case cases[] = {
+        {"portion as asked", 30, false, 10, "Memory slots 1 to 10 erased from the instrument; 20 samples still held.",
+            ": 10 samples erased, starting with 1"},
+        {"portion beyond the memory", 8, false, 10,
+            "Memory slots 1 to 8 erased from the instrument (10 asked for); 0 samples still held.",
+            ": 8 samples erased, starting with 1 (10 asked for)"},
+        {"all", 30, true, 0, "All memory slots have been erased from the instrument.", ": 30 samples erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig rig;
+        ASSERT_TRUE(rig.start(SimRig::scenario(c.held)));
+        rig.prompts.answers = {Prompts::Answer::Ok};
+        EraseContext context = rig.erase();
+        EXPECT_EQ(c.all ? EraseAllMemory(context) : EraseMemoryPortion(context, 1, c.selLength), EraseOutcome::Erased);
+        EXPECT_EQ(rig.observer.panel1.last(), QString::fromUtf8(c.status));
+        ASSERT_EQ(rig.historyLines().size(), 2);
+        EXPECT_EQ(rig.historyLines().last(), QString::fromUtf8(c.history));
+    }
 }
 
 TEST(MemoryErase, RefusalsSendNothingAndChangeNothing)
@@ -113,7 +141,7 @@ TEST(MemoryErase, ConfirmationsNameTheSlotsAndDefaultToCancel)
         {"all", true, 0, "Are you sure you want to completely and irreversibly delete the memory bank?\r\n\r\n"
                          "Slots 1 to 300 (300 samples) will be erased."},
         {"portion", false, 28, "Are you sure you want to completely and irreversibly delete entries from the memory "
-                               "bank?\r\n\r\nSlots 1 to 29 (29 samples) will be erased."},
+                               "bank?\r\n\r\nSlots 1 to 28 (28 samples) will be erased."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

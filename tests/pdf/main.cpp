@@ -1,7 +1,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-// Test main for the printed report: a QGuiApplication (the fonts) on the
+// Test main for the printed report and the fleet site: a QGuiApplication (the fonts) on the
 // offscreen platform unless the caller chose another.
 int main(int argc, char** argv)
 {

@@ -34,7 +34,7 @@ TEST_P(ErasedNotDownloaded, AsksOnceMoreAndCancelKeepsTheMemory)
         rig->prompts.answers = {Prompts::Answer::Ok, second};
         EraseContext context = rig->erase();
         const EraseOutcome outcome = c.portionLast == 0 ? EraseAllMemoryChecked(context)
-                                                        : EraseMemoryPortionChecked(context, 1, c.portionLast - 1);
+                                                        : EraseMemoryPortionChecked(context, 1, c.portionLast);
         const QList<ScriptedPrompts::Shown> shown = rig->prompts.shown();
         const bool asked = c.notDownloaded > 0;
         ASSERT_EQ(shown.size(), asked ? 2 : 1);

@@ -46,7 +46,7 @@ TEST(InstrumentState, AfterAnEraseThePortionButtonsWaitForANewSelection)
 {
     struct Case { const char* name; bool portion; const char* range; };
     const Case cases[] = {
-        {"portion", true, "Slots 1 to 29 (29 samples) will be erased."},
+        {"portion", true, "Slots 1 to 28 (28 samples) will be erased."},
         {"all", false, " samples) will be erased."},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST(InstrumentState, AfterAnEraseThePortionButtonsWaitForANewSelection)
         ASSERT_TRUE(f.idle());
         ASSERT_EQ(script.messages.size(), 2);
         EXPECT_TRUE(script.messages[0].endsWith(QString::fromLatin1(c.range))) << script.messages[0].toStdString();
-        EXPECT_EQ(script.messages[1], NotDownloadedQuestion(c.portion ? 29 : before));
+        EXPECT_EQ(script.messages[1], NotDownloadedQuestion(c.portion ? 28 : before));
         EXPECT_EQ(cancelIsDefault, (QList<bool>{true, true}));
         EXPECT_EQ(f.simSlotsUsed(), c.portion ? before - 28 : 0);
 
