@@ -1,4 +1,5 @@
 #pragma once
+#include "TrayIcon.h"
 #include "shell/Prompts.h"
 
 #include <QObject>
@@ -6,8 +7,6 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
-
-class TrayIcon;
 
 // Prompts answered with widgets: message boxes, questions, input and file
 // dialogs, tray balloons, the desktop's file opener. Callable from any

@@ -4,6 +4,7 @@
 #include "instrument/SlotRecord.h"
 #include "shell/Picture.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 PlotFileNames PlotFileNamesFor(const QString& chosenPath)
