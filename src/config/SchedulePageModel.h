@@ -64,14 +64,6 @@ inline const QString Contradiction =
     QStringLiteral("Schedule options contradiction found - using 'Repeat (Until Full)'");
 }
 
-// Week masks of the preset buttons and the days' bits.
-namespace WeekMasks {
-constexpr uint8_t AllWeek = 127;
-constexpr uint8_t WeekdaysOnly = 124;   // Monday to Friday
-constexpr uint8_t WeekendOnly = 3;      // Saturday and Sunday
-constexpr int Days = 7;
-}
-
 // A colour of a weekday box: ticked days green, clear days orange.
 struct WeekdayColour {
     int red = 0, green = 0, blue = 0;

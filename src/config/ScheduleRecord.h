@@ -6,6 +6,14 @@
 
 struct InstrumentInfo;
 
+// Week masks of the preset buttons and the days' bits.
+namespace WeekMasks {
+constexpr uint8_t AllWeek = 127;
+constexpr uint8_t WeekdaysOnly = 124;   // Monday to Friday
+constexpr uint8_t WeekendOnly = 3;      // Saturday and Sunday
+constexpr int Days = 7;
+}
+
 // The memory-full options of the schedule, in the order the page lists them.
 enum class MemoryFullOption { RunOnce, Overwrite, UntilFull };
 
