@@ -18,7 +18,8 @@ QJsonValue Number(double value)
 
 QJsonValue Time(qint64 utcSeconds)
 {
-    return QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc()).toString(Qt::ISODate);
+    // Qt::UTC (not the UTC time zone) writes the "Z" form the JSON layout names.
+    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 QJsonValue Date(const QDateTime& date)

@@ -5,6 +5,7 @@
 #include "ReportFigures.h"
 #include "TempFolder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -43,6 +44,9 @@ TEST(SummaryCommand, DownloadAndArchiveGiveTheSameFiguresInJsonTextAndPdf)
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0][QStringLiteral("name")].toString(), QStringLiteral("1h"));
     EXPECT_EQ(windows[1][QStringLiteral("seconds")].toInt(), 900);
+    // Times in the one form the man page shows: UTC with "Z".
+    const QString first = json[QStringLiteral("first")].toString();
+    EXPECT_TRUE(QDateTime::fromString(first, Qt::ISODate).isValid() && first.endsWith(QLatin1Char('Z'))) << first.toStdString();
 
     const QString text = pdftools::text(pdf);
     EXPECT_TRUE(text.contains(kDemoSerial));
