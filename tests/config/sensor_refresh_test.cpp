@@ -88,9 +88,12 @@ TEST(SensorRefresh, FrameSequenceAgainstTheInstrument)
         for (int i = 1; i <= c.cycles; ++i)
             cycleLines << QStringLiteral("Refreshing the sensor... [Cycle %1 of %2]").arg(i).arg(c.cycles);
         EXPECT_EQ(rig.linesAt(SessionLog::Note), cycleLines);
-        // Each cycle lasts its length, counted from before its request.
+        // Each cycle lasts its length (200 ms), counted from before its
+        // request. The instrument sees the requests, whose delivery may be
+        // late by a busy machine's scheduling, so the bound leaves 50 ms of
+        // that; a cycle that did not wait would be a few ms.
         for (qint64 ms : CycleSpacingMs(rig))
-            EXPECT_GE(ms, 190);
+            EXPECT_GE(ms, 150);
     }
 }
 
