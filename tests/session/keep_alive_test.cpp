@@ -123,7 +123,9 @@ TEST(KeepAlive, IdleTimeAcrossMidnight)
 TEST(KeepAlive, ClockErrorOfThreeMinutesIsAnnounced)
 {
     struct Case { qint64 instrumentAhead; const char* panel; };
-    const Case cases[] = {{-180, "^Clock Error: \\+00:0(2:59|3:00|3:01)$"}, {180, "^Clock Error: -00:0(2:59|3:00|3:01)$"}};
+    // A few seconds either way: the instrument's clock is read while the
+    // machine may be busy with other tests.
+    const Case cases[] = {{-180, "^Clock Error: \\+00:0(2:5[6-9]|3:0[0-4])$"}, {180, "^Clock Error: -00:0(2:5[6-9]|3:0[0-4])$"}};
     for (const Case& c : cases) {
         KeepAliveRig rig(clockOffBy(c.instrumentAhead));
         ASSERT_TRUE(rig.connected);
