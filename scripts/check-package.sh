@@ -36,7 +36,7 @@ step "tolvi-cli --demo info"
 step "a download archived through the SQLite driver the package depends on"
 /usr/bin/tolvi-cli --demo download -o "$scratch/demo.csv"
 /usr/bin/tolvi-cli archive list | tee "$scratch/archive.txt"
-grep -q "generation 1: .* 1 downloads" "$scratch/archive.txt"
+grep -q "generation 1: .* 1 download, " "$scratch/archive.txt"
 
 step "man -w tolvi-cli"
 test "$(man -w tolvi-cli)" = /usr/share/man/man1/tolvi-cli.1.gz
