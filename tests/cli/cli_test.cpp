@@ -1,5 +1,6 @@
 #include "CliProcess.h"
 #include "QtPrinters.h"
+#include "RefusingTcpPort.h"
 #include "SilentLine.h"
 #include "SimHost.h"
 #include "TempFolder.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,13 +25,6 @@ CliFinished runCli(const TempFolder& folder, QStringList arguments)
     QProcess process;
     process.start(BriskCli(), arguments);
     return FinishCli(process);
-}
-
-quint16 closedTcpPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -133,7 +126,8 @@ TEST(Cli, DemoInstrument)
 TEST(Cli, NoInstrumentAnswering)
 {
     TempFolder folder;
-    const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(closedTcpPort());
+    const RefusingTcpPort refusing;
+    const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(refusing.port());
     const CliFinished run = runCli(folder, {QStringLiteral("--port"), closed, QStringLiteral("info")});
     EXPECT_EQ(run.exitCode, 2);
     // Nothing listens there: the bridge refused, no cable is to blame.

@@ -1,12 +1,12 @@
 #include "ModelRig.h"
 #include "QtPrinters.h"
+#include "RefusingTcpPort.h"
 #include "SilentLine.h"
 #include "SimHost.h"
 #include "session/ConnectionControl.h"
 #include "link/SettingsStore.h"
 
 #include <QDir>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,14 +31,6 @@ std::unique_ptr<SimHost> simOnTcp(SimScenario scenario)
     return std::make_unique<SimHost>(std::move(scenario), options);
 }
 
-// A loopback port that nothing listens on.
-quint16 closedTcpPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();   // closed again when server goes
-}
-
 int historyLineCount(const QString& folder)
 {
     QFile f(QDir(folder).filePath(QStringLiteral("history.txt")));
@@ -53,6 +45,7 @@ TEST(Connection, AutoConnectPassesSeparatorsAndADeadPortThenRecordsTheInstrument
 {
     ModelRig rig;
     SilentLine dead;
+    const RefusingTcpPort refusing;
     SimHost sim(scenarioWith(QStringLiteral("V2.31")));
     rig.portMap.addOverride(3, dead.path());
     rig.portMap.addOverride(5, sim.ptyPath());
@@ -60,7 +53,7 @@ TEST(Connection, AutoConnectPassesSeparatorsAndADeadPortThenRecordsTheInstrument
     StoreWrite(rig.userFile(), QStringLiteral("LastRemote"), QStringLiteral("Address"), QStringLiteral("S"),
         QStringLiteral("127.0.0.1"));
     StoreWrite(rig.userFile(), QStringLiteral("LastRemote"), QStringLiteral("Port"), QStringLiteral("S"),
-        QString::number(closedTcpPort()));
+        QString::number(refusing.port()));
 
     ASSERT_TRUE(rig.model->autoConnect());
     // The dead USB port comes first, then the separator, then the instrument.
@@ -151,7 +144,8 @@ TEST(Connection, AutoConnectWithNothingToTry)
 TEST(Connection, ManualConnectFailures)
 {
     SilentLine dead;
-    const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(closedTcpPort());
+    const RefusingTcpPort refusing;
+    const QString closed = QStringLiteral("net://127.0.0.1:%1").arg(refusing.port());
     struct Case {
         QString entry;
         QString message;
@@ -181,7 +175,8 @@ TEST(Connection, ManualConnectFailures)
 TEST(Connection, NewNetworkConnectionIsRememberedAndListed)
 {
     ModelRig rig;
-    const quint16 closed = closedTcpPort();
+    const RefusingTcpPort refusing;
+    const quint16 closed = refusing.port();
     EXPECT_FALSE(rig.model->connectNewNetwork(QStringLiteral("127.0.0.1"), closed));
     EXPECT_EQ(rig.prompts.texts_of(QStringLiteral("message")),
         QStringList{QStringLiteral("Sorry, failed to find any instruments on 127.0.0.1:%1\r\n").arg(closed) + BridgeRefused});
