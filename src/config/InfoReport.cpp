@@ -9,7 +9,7 @@
 #include "shell/Services.h"
 #include "shell/SessionLog.h"
 #include "shell/SystemInfo.h"
-#include "shell/TextFile.h"
+#include "shell/DataFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,9 +119,11 @@ QString ShowMoreInfo(InstrumentLink& link, Services& services, OperationObserver
     // Beside the instrument's other records, where it is found again later.
     const QString folder = recordFolder.isEmpty() ? TemporaryFolder() : recordFolder;
     const QString path = QDir(folder).filePath(InfoReportFileName(now));
-    if (!WriteFileAtomically(path, InfoReportText(readings))) {
+    QString why;
+    if (!ReplaceDataFile(path, InfoReportText(readings), &why)) {
         ReportError(services.log, services.prompts, ErrorSite{"btnSettingsReadInfo_Click", "frmMain", true},
-            FileAccessError, QStringLiteral("Path/File access error: the report could not be written to ") + path);
+            FileAccessError, QStringLiteral("Path/File access error: the report could not be written to ") + path
+                + QStringLiteral(": ") + why);
         return {};
     }
     services.log.debugMessage(QStringLiteral("Information report written to ") + path, SessionLog::Detail);

@@ -1,6 +1,6 @@
 #include "records/CollectionLog.h"
 
-#include "shell/TextFile.h"
+#include "shell/DataFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,8 +116,9 @@ bool AppendCollectionRun(const QString& dataFolder, const CollectionRun& run, QS
     for (qsizetype i = std::max<qsizetype>(0, runs->size() - MaxCollectionRuns); i < runs->size(); ++i)
         array.append(RunJson(runs->at(i)));
     const QString path = CollectionLogPath(dataFolder);
-    if (!WriteFileAtomically(path, QJsonDocument(QJsonObject{{"runs", array}}).toJson(QJsonDocument::Indented))) {
-        problem = QStringLiteral("%1 cannot be written").arg(path);
+    QString why;
+    if (!ReplaceDataFile(path, QJsonDocument(QJsonObject{{"runs", array}}).toJson(QJsonDocument::Indented), &why)) {
+        problem = QStringLiteral("%1 cannot be written: %2").arg(path, why);
         return false;
     }
     return true;

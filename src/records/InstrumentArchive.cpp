@@ -319,7 +319,6 @@ bool InstrumentArchive::checkReadableVersion()
         return fail(NewerSchemaText(*version));
     openedVersion_ = *version;
     if (*version < OldestReadableVersion) {
-        noSchema_ = *version == 0;
         return fail(*version == 0 ? QStringLiteral("it holds no archive")
                                   : QStringLiteral("it was written by an older version of the program; a download"
                                                    " brings it up to date"));

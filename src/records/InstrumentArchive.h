@@ -158,7 +158,7 @@ public:
     QString error() const { return error_; }
     // Opened read-only, the database held no archive at all yet (no
     // schema): nothing was ever downloaded into it.
-    bool holdsNoArchiveYet() const { return noSchema_; }
+    bool holdsNoArchiveYet() const { return openedVersion_ == 0; }
     // The file or the database address.
     QString where() const;
     // The serial numbers of the instruments the database holds (a file
@@ -219,7 +219,6 @@ private:
     std::optional<int> generationFor(const ArchiveDownload& download, const DownloadTable& table);
 
     std::unique_ptr<ArchiveDialect> dialect_;
-    bool noSchema_ = false;
     int openedVersion_ = SchemaVersion;   // the schema as opened (read-only opening reads older ones)
     int slotRowsPerStatement_ = 0;
     QString serial_;                 // the instrument's; for a file, as it holds it

@@ -11,7 +11,7 @@
 #include "shell/SessionLog.h"
 #include "shell/StartupFiles.h"
 #include "shell/SystemInfo.h"
-#include "shell/TextFile.h"
+#include "shell/DataFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,8 +112,10 @@ bool UpdateCheck::fetchList(QByteArray& list)
         return true;
     // Kept beside the program, or in the data folder when the program's folder is not ours to write.
     const QString folder = options_.appFolderManaged ? services_.paths.dataFolder : services_.paths.appFolder;
-    if (!WriteFileAtomically(QDir(folder).filePath(ListFileName), list))
-        log_.debugMessage(QStringLiteral("Could not keep the list as ") + QDir(folder).filePath(ListFileName),
+    QString why;
+    if (!ReplaceDataFile(QDir(folder).filePath(ListFileName), list, &why))
+        log_.debugMessage(QStringLiteral("Could not keep the list as ") + QDir(folder).filePath(ListFileName)
+                + QStringLiteral(": ") + why,
             SessionLog::Warning);
     return true;
 }

@@ -98,8 +98,9 @@ bool DataFileForWriting::close()
 bool ReplaceDataFile(const QString& path, const QByteArray& content, QString* why)
 {
     QString problem = DataFileWriteProblem(path);
-    if (problem.isEmpty() && !WriteFileAtomically(path, content))
-        problem = QStringLiteral("it could not be written");
+    int error = 0;
+    if (problem.isEmpty() && !WriteFileAtomically(path, content, &error))
+        problem = error != 0 ? WriteErrorText(error) : QStringLiteral("it could not be written");
     if (why)
         *why = problem;
     return problem.isEmpty();

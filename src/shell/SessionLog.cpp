@@ -1,12 +1,13 @@
 #include "SessionLog.h"
 
+#include "DataFileWrite.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,7 @@ QString ReasonFor(int error)
     switch (error) {
     case ELOOP: return QStringLiteral("it is a symbolic link");
     case ENXIO: return NotRegularText();
-    case ENOSPC: return QStringLiteral("the disk is full");
-    case EFBIG: return QStringLiteral("the file is too large");
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    default: return WriteErrorText(error);
     }
 }
 
