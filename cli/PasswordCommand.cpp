@@ -4,19 +4,12 @@
 #include "ExitCode.h"
 #include "shell/Password.h"
 #include "shell/Services.h"
-#include "shell/SettingsFile.h"
 #include "shell/StartupFiles.h"
 
 namespace {
 constexpr const char* kNewPasswordVariable = "TOLVI_PASSWORD";
 
 QString userFile(CliSession& session) { return UserSettingsPath(session.services().paths); }
-
-// The stored password is this one.
-bool IsThePassword(CliSession& session, const QString& password)
-{
-    return ReadSettingsEntry(userFile(session), PasswordKeys::Section, PasswordKeys::Value) == PasswordHash(password);
-}
 
 // The current password: given (--password, or for "off" TOLVI_PASSWORD as
 // well), else typed on the terminal; nullopt (said) when neither gives one.
@@ -78,7 +71,7 @@ int SetPassword(CliSession& session)
     else
         dialog.submitNewUser(*first, *again);
     // The dialog has said what went wrong; what counts is what user.txt now holds.
-    const bool saved = ReadPasswordPolicy(userFile(session)) == PasswordPolicy::Required && IsThePassword(session, *first);
+    const bool saved = ReadPasswordPolicy(userFile(session)) == PasswordPolicy::Required && IsStoredPassword(userFile(session), *first);
     return saved ? ExitOk : ExitRefused;
 }
 
@@ -95,7 +88,7 @@ int SwitchOff(CliSession& session, const std::optional<QString>& given)
         const std::optional<QString> current = CurrentPassword(session, given);
         if (!current)
             return ExitRefused;
-        if (!IsThePassword(session, *current)) {
+        if (!IsStoredPassword(userFile(session), *current)) {
             session.error(QStringLiteral("That's the wrong password, so passwords stay on."));
             return ExitRefused;
         }

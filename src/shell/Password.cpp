@@ -46,6 +46,11 @@ bool WritePasswordPolicy(const QString& userFile, bool required)
         required ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
+bool IsStoredPassword(const QString& userFile, const QString& password)
+{
+    return PasswordHash(password) == storedHash(userFile);
+}
+
 QString PasswordHash(const QString& password)
 {
     if (isLatin1(password))
@@ -132,7 +137,7 @@ PasswordDialogModel::Step PasswordDialogModel::submitChange(
 {
     // Only a password that is required is asked for again; while none is,
     // there is nothing to protect and a new one may simply be chosen.
-    if (ReadPasswordPolicy(userFile_) == PasswordPolicy::Required && PasswordHash(oldPassword) != storedHash(userFile_)) {
+    if (ReadPasswordPolicy(userFile_) == PasswordPolicy::Required && !IsStoredPassword(userFile_, oldPassword)) {
         say(services_, Prompts::Icon::Exclamation, "Sorry, that's not your password. No settings have been changed.");
         return {true, Box::None};
     }

@@ -34,6 +34,9 @@ bool WritePasswordPolicy(const QString& userFile, bool required);
 // scripts share a hash.
 QString PasswordHash(const QString& password);
 
+// Whether password is the one userFile holds.
+bool IsStoredPassword(const QString& userFile, const QString& password);
+
 // First start: logs the check and says whether the password dialog must be
 // shown in new-password mode ("Valid" not yet decided).
 bool PasswordChoiceNeeded(SessionLog& log, const AppPaths& paths);
